@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// A failed player operation; the text is meant for the error box.
+class EMediaError : public std::runtime_error {
+public:
+    explicit EMediaError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    QString Text() const { return QString::fromUtf8(what()); }
+};
+
+enum class TMPModes { NotReady, Stopped, Playing, Paused, Open };
+
+// The player of the main window. Every call returns at once; sound runs on its own thread.
+class TMediaPlayer {
+public:
+    virtual ~TMediaPlayer() = default;
+    virtual void SetFileName(const QString& fileName) = 0;
+    virtual QString FileName() const = 0;
+    // Closes what is open, then opens FileName(); throws EMediaError naming the file.
+    virtual void Open() = 0;
+    // Starts from the current position (at the start after Open).
+    virtual void Play() = 0;
+    // Pauses when playing, resumes when paused, nothing otherwise; throws EMediaError when nothing is open.
+    virtual void Pause() = 0;
+    // Goes on from where a pause left off.
+    virtual void Resume() = 0;
+    // Stops the sound at once; nothing when nothing is open.
+    virtual void Close() = 0;
+    virtual TMPModes Mode() const = 0;
+    // Length of the open music in milliseconds; 0 when nothing is open.
+    virtual qint32 Length() const = 0;
+};
+
+// Per-channel volume of the output device: low 16 bits left, high 16 bits right, each 0..0xFFFF.
+class TDeviceVolume {
+public:
+    virtual ~TDeviceVolume() = default;
+    // 0 when there is no device.
+    virtual quint32 GetVolume() = 0;
+    // Does nothing when there is no device.
+    virtual void SetVolume(quint32 volume) = 0;
+};
