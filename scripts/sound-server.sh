@@ -1,0 +1,94 @@
+#!/bin/sh
+# Starts or stops a private PulseAudio daemon with a null sink "testsink" under DIR, for the audio tests.
+#   eval "$(scripts/sound-server.sh start DIR)"   starts it, waits until it answers, prints the env to use it
+#   scripts/sound-server.sh stop DIR              stops it by its pid
+# Nothing outside DIR is used or touched; works as root without systemd or a session bus.
+set -eu
+
+usage() {
+    echo "usage: $0 start|stop DIR" >&2
+    exit 2
+}
+
+[ $# -eq 2 ] || usage
+cmd=$1
+dir=$2
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+case $dir in
+*[[:space:]]*)
+    # A server address is a space-separated list, so the socket path cannot hold a blank.
+    echo "sound-server: DIR must not contain blanks: $dir" >&2
+    exit 2
+    ;;
+esac
+
+XDG_RUNTIME_DIR=$dir/run
+PULSE_RUNTIME_PATH=$dir/run/pulse
+PULSE_STATE_PATH=$dir/state
+PULSE_CLIENTCONFIG=$dir/client.conf
+PULSE_SERVER=unix:$dir/run/pulse/native
+PULSE_COOKIE=$dir/cookie
+XDG_CONFIG_HOME=$dir/config
+export XDG_RUNTIME_DIR PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_CLIENTCONFIG PULSE_SERVER PULSE_COOKIE \
+    XDG_CONFIG_HOME
+pidfile=$PULSE_RUNTIME_PATH/pid
+
+running() {
+    [ -s "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null
+}
+
+case $cmd in
+start)
+    if running; then
+        echo "sound-server: already running under $dir (pid $(cat "$pidfile"))" >&2
+        exit 1
+    fi
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH" "$XDG_CONFIG_HOME"
+    echo "autospawn = no" >"$PULSE_CLIENTCONFIG"
+    # -n: no default.pa, so only the modules named here are loaded (no hardware, no session bus).
+    pulseaudio --daemonize=yes --use-pid-file=yes --exit-idle-time=-1 -n \
+        --log-target="file:$dir/pulse.log" \
+        --load="module-native-protocol-unix auth-anonymous=1" \
+        --load="module-null-sink sink_name=testsink rate=44100 channels=2" \
+        --load="module-always-sink" >/dev/null 2>&1 || {
+        echo "sound-server: pulseaudio failed to start, see $dir/pulse.log" >&2
+        exit 1
+    }
+    tries=0
+    until pactl info >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        if [ $tries -gt 100 ]; then
+            echo "sound-server: no answer after 10 s, see $dir/pulse.log" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+    for v in XDG_RUNTIME_DIR PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_CLIENTCONFIG PULSE_SERVER PULSE_COOKIE \
+        XDG_CONFIG_HOME; do
+        eval "val=\$$v"
+        # Single quotes keep paths with spaces or $ intact when the caller evals the output.
+        printf "export %s='%s'\n" "$v" "$(printf %s "$val" | sed "s/'/'\\\\''/g")"
+    done
+    ;;
+stop)
+    if ! running; then
+        echo "sound-server: not running under $dir" >&2
+        exit 0
+    fi
+    pid=$(cat "$pidfile")
+    kill -TERM "$pid"
+    tries=0
+    while kill -0 "$pid" 2>/dev/null; do
+        tries=$((tries + 1))
+        if [ $tries -gt 50 ]; then
+            kill -KILL "$pid" 2>/dev/null || true
+            break
+        fi
+        sleep 0.1
+    done
+    ;;
+*)
+    usage
+    ;;
+esac
