@@ -1,0 +1,53 @@
+#include "uRecords.h"
+
+QString QuotedStr(const QString& value) {
+    QString out = value;
+    out.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+QString JoinSql(const QStringList& lines) {
+    QString out;
+    for (const QString& line : lines)
+        out += line + QStringLiteral("\r\n");
+    return out;
+}
+
+QString TextBetween(const QString& text, const QString& startMark, const QString& endMark) {
+    const qsizetype start = text.indexOf(startMark);
+    const qsizetype end = text.indexOf(endMark);
+    if (start < 0 || end < 0)
+        return {};
+    const qsizetype from = start + startMark.size();
+    return end > from ? text.mid(from, end - from) : QString();
+}
+
+std::optional<QString> BuildWeekPlayDate(const TWeekDays& days) {
+    QString text;
+    for (size_t i = 0; i < days.size(); ++i)
+        if (days[i])
+            text += kWeekDayMarks[i] + QStringLiteral("、");
+    if (text.isEmpty())
+        return std::nullopt;
+    text.chop(1);
+    return QStringLiteral("周") + text;
+}
+
+TWeekDays ReadWeekPlayDate(const QString& playDate) {
+    TWeekDays days{};
+    for (size_t i = 0; i < days.size(); ++i)
+        days[i] = playDate.contains(kWeekDayMarks[i]);
+    return days;
+}
+
+QString BuildMonthPlayDate(int day) {
+    return QStringLiteral("每月 %1 号").arg(day);
+}
+
+QString ReadMonthPlayDate(const QString& playDate) {
+    return TextBetween(playDate, QStringLiteral("每月"), QStringLiteral("号")).trimmed();
+}
+
+TTimeParts SplitTime(const QString& time) {
+    return {time.mid(0, 2), time.mid(3, 2), time.mid(6, 2)};
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+// Plan kinds, statuses and the no-range marker, stored and compared as these exact texts.
+inline const QString kPlanTypeOnce = QStringLiteral("一次性定时播放");
+inline const QString kPlanTypeDay = QStringLiteral("每天定时播放");
+inline const QString kPlanTypeWeek = QStringLiteral("每周定时播放");
+inline const QString kPlanTypeMonth = QStringLiteral("每月定时播放");
+
+inline const QString kStatusEnabled = QStringLiteral("已启用");
+inline const QString kStatusDisabled = QStringLiteral("已禁用");
+inline const QString kStatusWaiting = QStringLiteral("等待播放");
+inline const QString kStatusPlaying = QStringLiteral("正在播放");
+inline const QString kStatusDone = QStringLiteral("成功完成");
+inline const QString kStatusUserStopped = QStringLiteral("用户终止播放");
+// A run whose music could not be opened.
+inline const QString kStatusPlayFailed = QStringLiteral("播放失败");
+
+inline const QString kNoLimit = QStringLiteral("不限制");
+inline const QString kEveryDay = QStringLiteral("每天");
+
+inline const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+inline const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+inline const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// One row of tb_Plan, texts in column order.
+struct PlanRecord {
+    QString ID, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate;
+    bool operator==(const PlanRecord&) const = default;
+};
+
+// One row of tb_Holiday.
+struct HolidayRecord {
+    QString ID, Status, HolidayName, BeginDate, EndDate;
+    bool operator==(const HolidayRecord&) const = default;
+};
+
+// One row of tb_Log.
+struct LogRecord {
+    QString ID, CreateTime, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate,
+        LimitEndDate;
+    bool operator==(const LogRecord&) const = default;
+};
+
+// value as an SQL string literal: single quotes, inner single quotes doubled.
+QString QuotedStr(const QString& value);
+// Statement text: every line followed by "\r\n".
+QString JoinSql(const QStringList& lines);
+
+// The text after the first startMark up to the first endMark; empty when a mark is missing.
+QString TextBetween(const QString& text, const QString& startMark, const QString& endMark);
+
+// Weekdays Monday..Sunday and their marks.
+using TWeekDays = std::array<bool, 7>;
+inline const std::array<QString, 7> kWeekDayMarks = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+                                                     QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六"),
+                                                     QStringLiteral("日")};
+// "周一、三、日"; nothing when no day is chosen.
+std::optional<QString> BuildWeekPlayDate(const TWeekDays& days);
+TWeekDays ReadWeekPlayDate(const QString& playDate);
+// "每月 5 号"
+QString BuildMonthPlayDate(int day);
+// The day number of a monthly PlayDate, blanks removed ("5").
+QString ReadMonthPlayDate(const QString& playDate);
+
+// Hours, minutes and seconds of a "HH:mm:ss" text, taken by position.
+struct TTimeParts {
+    QString Hours, Minutes, Seconds;
+};
+TTimeParts SplitTime(const QString& time);

@@ -1,0 +1,177 @@
+#include "ESQLiteException.h"
+#include "SqliteHelper.h"
+#include "TSQLiteDatabase.h"
+#include "uMessages.h"
+#include "uRecords.h"
+#include "uTestFolder.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+class TestStore : public QObject {
+    Q_OBJECT
+
+private:
+    static QString ErrorOf(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const ESQLiteException& e) {
+            return e.Message();
+        }
+        return QStringLiteral("<no error>");
+    }
+
+private slots:
+    void emptyResultAndFieldErrors() {
+        TTestFolder folder;
+        auto table = OpenQuery(JoinSql({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan ")}));
+        QCOMPARE(table->Count(), 0);
+        QVERIFY(table->Eof());
+        QCOMPARE(ErrorOf([&] { table->FieldValByNameAsString(QStringLiteral("PlanName")); }),
+                 QStringLiteral("Field PlanName Not found. Empty dataset"));
+        QVERIFY(!RecordExists(QStringLiteral("select * from tb_Plan")));
+
+        folder.Exec(QStringLiteral("insert into tb_Plan (PlanName) values ('a')"));
+        table = OpenQuery(QStringLiteral("select * from tb_Plan"));
+        QCOMPARE(table->FieldValByNameAsString(QStringLiteral("planname")), QStringLiteral("a"));
+        QCOMPARE(table->FieldValByNameAsString(QStringLiteral("PLANTYPE")), QString()); // NULL text
+        QCOMPARE(ErrorOf([&] { table->FieldValByNameAsString(QStringLiteral("Nope")); }),
+                 QStringLiteral("Field not found in dataset: Nope"));
+        table->Next();
+        QVERIFY(table->Eof());
+        table->Next(); // nothing at the end
+        QCOMPARE(ErrorOf([&] { table->FieldValByNameAsString(QStringLiteral("PlanName")); }),
+                 QStringLiteral("Table is at End of File"));
+        QVERIFY(RecordExists(QStringLiteral("select * from tb_Plan")));
+    }
+
+    void valuesByColumnKind_data() {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("expected");
+        // The value is always read from the last selected column.
+        QTest::newRow("integer column NULL") << "select n from t" << "0";
+        QTest::newRow("integer column") << "select i from t" << "42";
+        QTest::newRow("real column") << "select r from t" << "0.3";
+        QTest::newRow("real column NULL") << "select rn from t" << "0";
+        QTest::newRow("date column") << "select d from t" << "";
+        QTest::newRow("datetime column") << "select dt from t" << "";
+        QTest::newRow("blob as UTF-8") << "select b from t" << "中文";
+        QTest::newRow("text keeps quotes") << "select s from t" << "it's";
+        QTest::newRow("expression takes first value's kind") << "select 7*6 as x" << "42";
+        QTest::newRow("expression real") << "select 1.5 as x" << "1.5";
+        QTest::newRow("untyped column") << "select u from t" << "x";
+        QTest::newRow("big real") << "select 123456789012.5 as x" << "123456789012.5";
+    }
+    void valuesByColumnKind() {
+        QFETCH(QString, select);
+        QFETCH(QString, expected);
+        TTestFolder folder;
+        folder.Exec(QStringLiteral("create table t (n INTEGER, i integer, r REAL, rn double, d DATE, dt DateTime, "
+                                   "b BLOB, s varchar(20), u)"));
+        folder.Exec(QStringLiteral(
+            "insert into t values (NULL, 42, 0.1+0.2, NULL, '2016-03-28', '2016-03-28 08:00:00', x'e4b8ade69687', "
+            "'it''s', 'x')"));
+        auto table = OpenQuery(select);
+        const QString field = select.endsWith(QLatin1String(" from t")) ? select.section(QLatin1Char(' '), 1, 1)
+                                                                         : select.section(QLatin1Char(' '), -1);
+        QCOMPARE(table->FieldValByNameAsString(field), expected);
+    }
+
+    void execSqlShowsFailingStatementAndReturnsFalse() {
+        TTestFolder folder;
+        TScopedRecordingMessages messages;
+        const QString sql = JoinSql({QStringLiteral(" insert into tb_Nope (a) "), QStringLiteral(" values('x')")});
+        QVERIFY(!InsertRecord(sql));
+        QCOMPARE(messages->Texts(QStringLiteral("plain")),
+                 QStringList{QStringLiteral("Error executing SQL.\rError [1]: SQL error or missing database.\r\"") +
+                             sql + QStringLiteral("\": no such table: tb_Nope")});
+
+        messages->Clear();
+        QVERIFY(!ExecSql(QString()));
+        QCOMPARE(messages->Texts(QStringLiteral("plain")), QStringList{QStringLiteral("Could not prepare SQL statement")});
+
+        messages->Clear();
+        QVERIFY(UpdateRecord(QStringLiteral("update tb_Plan set Status='x'")));
+        QVERIFY(DeleteRecord(QStringLiteral("delete from tb_Plan")));
+        QVERIFY(messages->Shown().empty());
+    }
+
+    void onlyTheFirstStatementRuns() {
+        TTestFolder folder;
+        QVERIFY(ExecSql(QStringLiteral("insert into tb_Holiday (HolidayName) values ('a'); "
+                                       "insert into tb_Holiday (HolidayName) values ('b')")));
+        QCOMPARE(folder.Dump(QStringLiteral("select HolidayName from tb_Holiday")), QStringLiteral("a"));
+    }
+
+    void quotesAndChineseRoundTrip() {
+        TTestFolder folder;
+        const QString name = QStringLiteral("it's '上课' ''铃");
+        QVERIFY(InsertRecord(JoinSql({QStringLiteral(" insert into tb_Plan (PlanName) "),
+                                      QStringLiteral(" values(") + QuotedStr(name) + QStringLiteral(")")})));
+        auto table = OpenQuery(QStringLiteral(" select * from tb_Plan where PlanName=") + QuotedStr(name));
+        QCOMPARE(table->Count(), 1);
+        QCOMPARE(table->FieldValByNameAsString(QStringLiteral("PlanName")), name);
+        QCOMPARE(table->FieldValByNameAsString(QStringLiteral("ID")), QStringLiteral("1"));
+    }
+
+    void openFailures() {
+        TTestFolder folder(false);
+        QDir(folder.Path()).rmdir(QStringLiteral("Data"));
+        const QString path = folder.DataFile();
+        const QString expected =
+            QStringLiteral("Failed to open database \"%1\" : unable to open database file").arg(path);
+        QCOMPARE(ErrorOf([] { OpenQuery(QStringLiteral("select 1")); }), expected);
+        TScopedRecordingMessages messages;
+        QCOMPARE(ErrorOf([] { ExecSql(QStringLiteral("delete from tb_Log")); }), expected);
+        QVERIFY(messages->Shown().empty());
+    }
+
+    void wrongKeyAndForeignFileFailWithCode26() {
+        TTestFolder folder;
+        qputenv("VELTO_DB_KEY", "not the key");
+        const QString error = ErrorOf([] { OpenQuery(QStringLiteral("select * from tb_Plan")); });
+        qunsetenv("VELTO_DB_KEY");
+        QVERIFY2(error.startsWith(QStringLiteral(
+                     "Error executing SQL.\rError [26]: File opened that is not a database file.\r")),
+                 qPrintable(error));
+        // Plain SQLite cannot read the file either.
+        sqlite3* plain = nullptr;
+        QCOMPARE(sqlite3_open(folder.DataFile().toUtf8().constData(), &plain), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(plain, "select * from tb_Plan", nullptr, nullptr, nullptr), SQLITE_NOTADB);
+        sqlite3_close(plain);
+    }
+
+    void lockedDatabaseFailsAtOnce() {
+        TTestFolder folder;
+        TSQLiteDatabase holder(folder.DataFile(), DatabaseKey());
+        holder.ExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
+        TScopedRecordingMessages messages;
+        QVERIFY(!ExecSql(QStringLiteral("delete from tb_Log")));
+        QVERIFY(messages->Texts(QStringLiteral("plain")).value(0).contains(
+            QStringLiteral("Error [5]: The database file is locked.")));
+        holder.ExecSQL(QStringLiteral("COMMIT"));
+        QVERIFY(ExecSql(QStringLiteral("delete from tb_Log")));
+    }
+
+    void errorCodeTexts_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << "Successful result";
+        QTest::newRow("19") << 19 << "Abort due to contraint violation";
+        QTest::newRow("26") << 26 << "File opened that is not a database file";
+        QTest::newRow("100") << 100 << "sqlite3_step() has another row ready";
+        QTest::newRow("101") << 101 << "sqlite3_step() has finished executing";
+        QTest::newRow("27") << 27 << "Unknown SQLite Error Code \"27\"";
+        QTest::newRow("-1") << -1 << "Unknown SQLite Error Code \"-1\"";
+    }
+    void errorCodeTexts() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QCOMPARE(SQLiteErrorStr(code), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_store.moc"

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Creates the encrypted database with its three tables at path. Refuses an existing file.
+// Returns an empty text on success, otherwise the reason.
+QString CreateDatabase(const QString& path, const QByteArray& key);
