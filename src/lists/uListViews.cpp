@@ -1,0 +1,130 @@
+#include "uListViews.h"
+
+#include "SqliteHelper.h"
+#include "uVirtualTreeHelper.h"
+
+namespace {
+
+const QColor kGreen(0, 128, 0);
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+
+struct TColumnDef {
+    const char16_t* Caption;
+    int Width;
+    bool Visible;
+};
+
+template <size_t N> void SetupColumns(TVirtualTreeAdapter& adapter, const TColumnDef (&columns)[N]) {
+    adapter.BeginUpdate();
+    adapter.ClearColumns();
+    for (const TColumnDef& c : columns)
+        adapter.AddColumn(QString::fromUtf16(c.Caption), c.Width, c.Visible);
+    adapter.EndUpdate();
+}
+
+} // namespace
+
+void SetupPlanColumns(TVirtualTreeAdapter& adapter) {
+    static const TColumnDef kColumns[] = {
+        {u"序号", 70, true},      {u"ID", 80, false},        {u"计划类型", 120, false},
+        {u"计划状态", 80, true},  {u"计划名称", 150, true},  {u"播放日期", 100, true},
+        {u"开始时间", 100, true}, {u"结束时间", 100, true},  {u"播放内容", 270, true},
+        {u"开始限制日期", 125, true}, {u"结束限制日期 ", 125, true},
+    };
+    SetupColumns(adapter, kColumns);
+}
+
+void SetupHolidayColumns(TVirtualTreeAdapter& adapter) {
+    static const TColumnDef kColumns[] = {
+        {u"序号", 70, true},         {u"ID", 70, false},          {u"状态", 70, true},
+        {u"节假日名称", 150, true},  {u"开始日期", 160, true},    {u"结束日期", 160, true},
+    };
+    SetupColumns(adapter, kColumns);
+}
+
+void SetupLogColumns(TVirtualTreeAdapter& adapter) {
+    static const TColumnDef kColumns[] = {
+        {u"序号", 70, true},      {u"ID", 80, false},          {u"消息生成时间", 135, true},
+        {u"计划类型", 120, false}, {u"计划状态", 110, true},   {u"计划名称", 150, true},
+        {u"播放日期", 100, true}, {u"开始时间", 100, true},    {u"结束时间", 100, true},
+        {u"播放内容", 100, true}, {u"开始限制日期", 125, true}, {u"结束限制日期 ", 125, true},
+    };
+    SetupColumns(adapter, kColumns);
+}
+
+void UsePlanListColours(TVirtualTreeAdapter& adapter) {
+    adapter.Model()->SetTextColourRule([](const QString& text) -> std::optional<QColor> {
+        if (text == kStatusEnabled)
+            return kGreen;
+        if (text == kStatusDisabled)
+            return kRed;
+        return std::nullopt;
+    });
+}
+
+void UsePlayingListColours(TVirtualTreeAdapter& adapter) {
+    adapter.Model()->SetTextColourRule([](const QString& text) -> std::optional<QColor> {
+        if (text == kStatusPlaying)
+            return kGreen;
+        if (text == kStatusWaiting)
+            return kBlue;
+        if (text == kStatusPlayFailed)
+            return kRed;
+        return std::nullopt;
+    });
+}
+
+PlanRecord PlanFromTable(const TSQLiteTable& t) {
+    const auto f = [&t](const char* name) { return t.FieldValByNameAsString(QString::fromLatin1(name)); };
+    return {f("ID"),       f("PlanType"), f("Status"),   f("PlanName"),       f("PlayDate"),
+            f("BeginTime"), f("EndTime"), f("MusicUrl"), f("LimitBeginDate"), f("LimitEndDate")};
+}
+
+void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const PlanRecord& p) {
+    const QString cells[] = {p.ID,      p.PlanType, p.Status,   p.PlanName,       p.PlayDate,
+                             p.BeginTime, p.EndTime, p.MusicUrl, p.LimitBeginDate, p.LimitEndDate};
+    for (int i = 0; i < 10; ++i)
+        adapter.SetCell(i + 1, row, cells[i]);
+}
+
+void LoadPlanList(TVirtualTreeAdapter& adapter, const QString& planType) {
+    const auto table = OpenQuery(JoinSql({
+        QStringLiteral(" select * "),
+        QStringLiteral(" from tb_Plan "),
+        QStringLiteral(" where PlanType =") + QuotedStr(planType),
+        QStringLiteral(" and Status in('已启用','已禁用')"),
+        QStringLiteral(" order by BeginTime asc "),
+    }));
+    adapter.BeginUpdate();
+    adapter.Clear();
+    adapter.AddRows(table->Count());
+    for (int i = 0; !table->Eof(); ++i, table->Next()) {
+        adapter.SetCell(0, i, QString::number(i + 1));
+        WritePlanRow(adapter, i, PlanFromTable(*table));
+    }
+    adapter.EndUpdate();
+}
+
+void LoadHolidayList(TVirtualTreeAdapter& adapter) {
+    const auto table = OpenQuery(JoinSql({
+        QStringLiteral(" select * "),
+        QStringLiteral(" from tb_Holiday "),
+        QStringLiteral(" order by BeginDate asc "),
+    }));
+    adapter.BeginUpdate();
+    adapter.Clear();
+    adapter.AddRows(table->Count());
+    static const char* const kFields[] = {"ID", "Status", "HolidayName", "BeginDate", "EndDate"};
+    for (int i = 0; !table->Eof(); ++i, table->Next()) {
+        adapter.SetCell(0, i, QString::number(i + 1));
+        for (int c = 0; c < 5; ++c)
+            adapter.SetCell(c + 1, i, table->FieldValByNameAsString(QString::fromLatin1(kFields[c])));
+    }
+    adapter.EndUpdate();
+}
+
+PlanRecord ReadPlanRow(const TVirtualTreeAdapter& adapter, int row) {
+    const auto c = [&](int col) { return adapter.GetCell(col, row); };
+    return {c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8), c(9), c(10)};
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "uRecords.h"
+
+class TVirtualTreeAdapter;
+
+// Column sets of the plan lists (and the playing list), the holiday list and the log list.
+void SetupPlanColumns(TVirtualTreeAdapter& adapter);
+void SetupHolidayColumns(TVirtualTreeAdapter& adapter);
+void SetupLogColumns(TVirtualTreeAdapter& adapter);
+
+// Text colours: plan and holiday lists show the enabled and disabled texts in green and red; the playing
+// and log lists show playing green, waiting blue and failed runs red.
+void UsePlanListColours(TVirtualTreeAdapter& adapter);
+void UsePlayingListColours(TVirtualTreeAdapter& adapter);
+
+// Refills the list with the stored enabled and disabled plans of one kind, by begin time.
+void LoadPlanList(TVirtualTreeAdapter& adapter, const QString& planType);
+// Refills the list with all stored holidays, by begin date.
+void LoadHolidayList(TVirtualTreeAdapter& adapter);
+// Cells 1 to 10 of a plan list (or playing list) row.
+PlanRecord ReadPlanRow(const TVirtualTreeAdapter& adapter, int row);
+// Writes a plan row's cells 1 to 10.
+void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const PlanRecord& plan);
+
+// Reads the ten plan columns of the current result row.
+class TSQLiteTable;
+PlanRecord PlanFromTable(const TSQLiteTable& table);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "uGridModel.h"
+
+#include <QItemSelectionModel>
+#include <QObject>
+
+// True for texts of ASCII digits with at most one inner full stop ("12", "3.5"; not "1.", ".5", "-3").
+bool IsNumber(const QString& text);
+// Compares by UTF-16 code after mapping a..z to A..Z; a prefix comes first.
+int CompareText(const QString& a, const QString& b);
+// The sort order of two cells: numerically (difference rounded half to even) when both are numbers.
+int CompareCells(const QString& a, const QString& b);
+
+// One list used as a flat grid of texts, addressed by column and row number. Qt Core only: a view
+// attaches to Model() and SelectionModel(); without a view the adapter works the same.
+class TVirtualTreeAdapter : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TVirtualTreeAdapter(bool sortable, QObject* parent = nullptr);
+
+    int RowCount() const { return FModel.RowCount(); }
+    void AddRows(int n) { FModel.AddRows(n); }
+    QString GetCell(int col, int row) const { return FModel.GetCell(col, row); }
+    void SetCell(int col, int row, const QString& value) { FModel.SetCell(col, row, value); }
+    // The model index of the row, invalid when there is no such row.
+    QModelIndex GetNode(int row) const;
+    void DeleteRow(int row) { FModel.DeleteRow(row); }
+    void Clear() { FModel.Clear(); }
+    void BeginUpdate() { FModel.BeginUpdate(); }
+    void EndUpdate() { FModel.EndUpdate(); }
+    void AddColumn(const QString& caption, int width, bool visible) { FModel.AddColumn(caption, width, visible); }
+    void ClearColumns() { FModel.ClearColumns(); }
+
+    // The view's current row, or -1. A right click never moves it.
+    int FocusedRow() const;
+    void SetFocusedRow(int row);
+
+    bool Sortable() const { return FSortable; }
+    // A left click on column `col` of the header: flips the one direction of the whole header and sorts.
+    void HeaderClick(int col);
+    int SortColumn() const { return FSortColumn; }
+    Qt::SortOrder SortDirection() const { return FSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder; }
+
+    TGridModel* Model() { return &FModel; }
+    QItemSelectionModel* SelectionModel() { return &FSelection; }
+
+signals:
+    void Sorted(int column, Qt::SortOrder order);
+
+private:
+    TGridModel FModel;
+    QItemSelectionModel FSelection;
+    bool FSortable;
+    bool FSortAscending = true;
+    int FSortColumn = -1;
+};

@@ -1,0 +1,315 @@
+#include "SqliteHelper.h"
+#include "uGridView.h"
+#include "uListViews.h"
+#include "uTestFolder.h"
+#include "uVirtualTreeHelper.h"
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+QStringList Column(const TVirtualTreeAdapter& a, int col) {
+    QStringList out;
+    for (int r = 0; r < a.RowCount(); ++r)
+        out << a.GetCell(col, r);
+    return out;
+}
+
+void Fill(TVirtualTreeAdapter& a, const QStringList& values) {
+    a.Clear();
+    a.AddRows(static_cast<int>(values.size()));
+    for (int r = 0; r < values.size(); ++r)
+        a.SetCell(1, r, values[r]);
+}
+
+void InsertPlan(const QString& type, const QString& status, const QString& name, const QString& begin) {
+    QVERIFY(InsertRecord(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, "
+                                        "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values (%1,%2,%3,'每天',%4,"
+                                        "'23:59:59','/m.mp3','不限制','不限制')")
+                             .arg(QuotedStr(type), QuotedStr(status), QuotedStr(name), QuotedStr(begin))));
+}
+} // namespace
+
+class TestLists : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cellAccessOutsideTheGrid() {
+        TVirtualTreeAdapter a(true);
+        a.AddRows(0);
+        QCOMPARE(a.RowCount(), 0);
+        a.AddRows(2);
+        a.SetCell(50, 1, QStringLiteral("last"));
+        a.AddRows(3);
+        QCOMPARE(a.RowCount(), 5);
+        QCOMPARE(a.GetCell(50, 1), QStringLiteral("last"));
+        QCOMPARE(a.GetCell(0, 4), QString());
+        // Outside: reads give empty text, writes and deletions do nothing.
+        a.SetCell(0, 5, QStringLiteral("x"));
+        a.SetCell(51, 0, QStringLiteral("x"));
+        a.SetCell(-1, 0, QStringLiteral("x"));
+        QCOMPARE(a.GetCell(0, 5), QString());
+        QCOMPARE(a.GetCell(51, 0), QString());
+        QCOMPARE(a.GetCell(0, -1), QString());
+        QVERIFY(!a.GetNode(5).isValid());
+        QVERIFY(!a.GetNode(-1).isValid());
+        QVERIFY(a.GetNode(4).isValid());
+        a.DeleteRow(5);
+        a.DeleteRow(-1);
+        QCOMPARE(a.RowCount(), 5);
+        a.DeleteRow(0);
+        QCOMPARE(a.GetCell(50, 0), QStringLiteral("last"));
+        a.Clear();
+        QCOMPARE(a.RowCount(), 0);
+    }
+
+    void updatesNestAndNotifyOnceAtTheOutermostEnd() {
+        TVirtualTreeAdapter a(false);
+        SetupPlanColumns(a);
+        a.AddRows(3);
+        QSignalSpy changed(a.Model(), &QAbstractItemModel::dataChanged);
+        a.BeginUpdate();
+        a.BeginUpdate();
+        a.SetCell(4, 0, QStringLiteral("a"));
+        a.SetCell(4, 2, QStringLiteral("c"));
+        a.EndUpdate();
+        QCOMPARE(changed.count(), 0);
+        a.EndUpdate();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 2);
+        a.SetCell(4, 1, QStringLiteral("b"));
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void isNumber_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+        QTest::newRow("12") << "12" << true;
+        QTest::newRow("3.5") << "3.5" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("-3") << "-3" << false;
+        QTest::newRow("1.") << "1." << false;
+        QTest::newRow(".5") << ".5" << false;
+        QTest::newRow("1.2.3") << "1.2.3" << false;
+        QTest::newRow("1,000") << "1,000" << false;
+        QTest::newRow("blank") << "1 2" << false;
+        QTest::newRow("full-width digit") << "１" << false;
+    }
+    void isNumber() {
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        QCOMPARE(IsNumber(text), number);
+    }
+
+    void compareCells_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("numbers") << "9" << "10" << -1;
+        QTest::newRow("texts") << "9a" << "10a" << 1;
+        QTest::newRow("less than a half apart") << "1.2" << "1.4" << 0;
+        QTest::newRow("a half rounds to even 0") << "1.5" << "1" << 0;
+        QTest::newRow("a half and a half rounds to even 2") << "3.5" << "2" << 1;
+        QTest::newRow("ascii case") << "ID" << "id" << 0;
+        QTest::newRow("no other folding") << "É" << "é" << -1;
+        QTest::newRow("prefix first") << "ab" << "abc" << -1;
+        QTest::newRow("chinese by code") << "一" << "丁" << -1;
+        QTest::newRow("number and text") << "10" << "9a" << -1;
+    }
+    void compareCells() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        QCOMPARE(CompareCells(a, b), order);
+        QCOMPARE(CompareCells(b, a), -order);
+    }
+
+    void headerClicksFlipOneDirectionForTheWholeHeader() {
+        TVirtualTreeAdapter a(true);
+        SetupPlanColumns(a);
+        Fill(a, {QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("100")});
+        a.HeaderClick(1);
+        QCOMPARE(Column(a, 1), (QStringList{"100", "10", "9"}));
+        a.HeaderClick(1);
+        QCOMPARE(Column(a, 1), (QStringList{"9", "10", "100"}));
+        QCOMPARE(a.SortDirection(), Qt::AscendingOrder);
+        Fill(a, {QStringLiteral("10a"), QStringLiteral("9a"), QStringLiteral("100a")});
+        a.HeaderClick(1); // another reload, same header: the direction flips again
+        QCOMPARE(Column(a, 1), (QStringList{"9a", "10a", "100a"}));
+        a.HeaderClick(2); // another column flips too
+        QCOMPARE(a.SortDirection(), Qt::AscendingOrder);
+
+        TVirtualTreeAdapter fixed(false);
+        SetupPlanColumns(fixed);
+        Fill(fixed, {QStringLiteral("1"), QStringLiteral("2")});
+        fixed.HeaderClick(1);
+        QCOMPARE(Column(fixed, 1), (QStringList{"1", "2"}));
+    }
+
+    void sortKeepsTheFocusedRowOnItsPlan() {
+        TVirtualTreeAdapter a(true);
+        SetupPlanColumns(a);
+        Fill(a, {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")});
+        a.SetFocusedRow(0);
+        a.HeaderClick(1); // descending: c b a
+        QCOMPARE(a.GetCell(1, a.FocusedRow()), QStringLiteral("b"));
+    }
+
+    void loadPlanListShowsEnabledAndDisabledByBeginTime() {
+        TTestFolder folder;
+        InsertPlan(kPlanTypeDay, kStatusEnabled, QStringLiteral("晚"), QStringLiteral("17:30:00"));
+        InsertPlan(kPlanTypeDay, kStatusDisabled, QStringLiteral("早"), QStringLiteral("08:00:00"));
+        InsertPlan(kPlanTypeDay, kStatusWaiting, QStringLiteral("等"), QStringLiteral("09:00:00"));
+        InsertPlan(kPlanTypeWeek, kStatusEnabled, QStringLiteral("周"), QStringLiteral("07:00:00"));
+        TVirtualTreeAdapter a(true);
+        SetupPlanColumns(a);
+        a.AddRows(7); // replaced completely
+        LoadPlanList(a, kPlanTypeDay);
+        QCOMPARE(Column(a, 0), (QStringList{"1", "2"}));
+        QCOMPARE(Column(a, 4), (QStringList{"早", "晚"}));
+        const PlanRecord first = ReadPlanRow(a, 0);
+        QCOMPARE(first.ID, QStringLiteral("2"));
+        QCOMPARE(first.PlanType, kPlanTypeDay);
+        QCOMPARE(first.Status, kStatusDisabled);
+        QCOMPARE(first.MusicUrl, QStringLiteral("/m.mp3"));
+        QCOMPARE(first.LimitEndDate, kNoLimit);
+        LoadPlanList(a, kPlanTypeMonth);
+        QCOMPARE(a.RowCount(), 0);
+    }
+
+    void failedLoadKeepsTheRows() {
+        TTestFolder folder;
+        TVirtualTreeAdapter a(true);
+        SetupPlanColumns(a);
+        a.AddRows(2);
+        folder.Exec(QStringLiteral("drop table tb_Plan"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, LoadPlanList(a, kPlanTypeDay));
+        QCOMPARE(a.RowCount(), 2);
+    }
+
+    void loadHolidayListByBeginDate() {
+        TTestFolder folder;
+        folder.Exec(QStringLiteral("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
+                                   "('已禁用','国庆','2016-10-01','2016-10-07'), ('已启用','元旦','2016-01-01','2016-01-03')"));
+        TVirtualTreeAdapter a(true);
+        SetupHolidayColumns(a);
+        LoadHolidayList(a);
+        QCOMPARE(a.RowCount(), 2);
+        QCOMPARE((QStringList{a.GetCell(0, 0), a.GetCell(1, 0), a.GetCell(2, 0), a.GetCell(3, 0), a.GetCell(4, 0),
+                              a.GetCell(5, 0)}),
+                 (QStringList{"1", "2", "已启用", "元旦", "2016-01-01", "2016-01-03"}));
+        QCOMPARE(a.GetCell(3, 1), QStringLiteral("国庆"));
+    }
+
+    void columnSets_data() {
+        QTest::addColumn<int>("set");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QList<int>>("hidden");
+        QTest::newRow("plan") << 0
+                              << QStringList{"序号", "ID", "计划类型", "计划状态", "计划名称", "播放日期", "开始时间",
+                                             "结束时间", "播放内容", "开始限制日期", "结束限制日期 "}
+                              << QList<int>{70, 80, 120, 80, 150, 100, 100, 100, 270, 125, 125} << QList<int>{1, 2};
+        QTest::newRow("holiday") << 1 << QStringList{"序号", "ID", "状态", "节假日名称", "开始日期", "结束日期"}
+                                 << QList<int>{70, 70, 70, 150, 160, 160} << QList<int>{1};
+        QTest::newRow("log") << 2
+                             << QStringList{"序号", "ID", "消息生成时间", "计划类型", "计划状态", "计划名称", "播放日期",
+                                            "开始时间", "结束时间", "播放内容", "开始限制日期", "结束限制日期 "}
+                             << QList<int>{70, 80, 135, 120, 110, 150, 100, 100, 100, 100, 125, 125}
+                             << QList<int>{1, 3};
+    }
+    void columnSets() {
+        QFETCH(int, set);
+        QFETCH(QStringList, captions);
+        QFETCH(QList<int>, widths);
+        QFETCH(QList<int>, hidden);
+        TVirtualTreeAdapter a(true);
+        QTreeView view;
+        AttachGridView(&view, &a);
+        for (int round = 0; round < 2; ++round) { // building twice gives the set once
+            if (set == 0)
+                SetupPlanColumns(a);
+            else if (set == 1)
+                SetupHolidayColumns(a);
+            else
+                SetupLogColumns(a);
+        }
+        QCOMPARE(a.Model()->columnCount(), captions.size());
+        for (int c = 0; c < captions.size(); ++c) {
+            QCOMPARE(a.Model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), captions[c]);
+            QCOMPARE(hidden.contains(c) ? a.Model()->Columns()[size_t(c)].Width : view.header()->sectionSize(c),
+                     widths[c]);
+            QCOMPARE(view.isColumnHidden(c), hidden.contains(c));
+        }
+        // Hidden columns keep their cells.
+        a.AddRows(1);
+        a.SetCell(1, 0, QStringLiteral("7"));
+        QCOMPARE(a.GetCell(1, 0), QStringLiteral("7"));
+    }
+
+    void colours_data() {
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("enabled") << false << "已启用" << QColor(0, 128, 0);
+        QTest::newRow("disabled") << false << "已禁用" << QColor(255, 0, 0);
+        QTest::newRow("waiting in a plan list") << false << "等待播放" << QColor();
+        QTest::newRow("playing") << true << "正在播放" << QColor(0, 128, 0);
+        QTest::newRow("waiting") << true << "等待播放" << QColor(0, 0, 255);
+        QTest::newRow("failed") << true << "播放失败" << QColor(255, 0, 0);
+        QTest::newRow("done") << true << "成功完成" << QColor();
+        QTest::newRow("enabled in the log") << true << "已启用" << QColor();
+    }
+    void colours() {
+        QFETCH(bool, playing);
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        TVirtualTreeAdapter a(true);
+        playing ? UsePlayingListColours(a) : UsePlanListColours(a);
+        SetupPlanColumns(a);
+        a.AddRows(1);
+        a.SetCell(4, 0, text); // any column, a name that reads like a status too
+        QCOMPARE(a.Model()->index(0, 4).data(Qt::ForegroundRole).value<QColor>(), colour);
+    }
+
+    void viewLookHotRowAndRightClick() {
+        TVirtualTreeAdapter a(true);
+        QTreeView view;
+        AttachGridView(&view, &a);
+        SetupPlanColumns(a);
+        Fill(a, {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")});
+        view.resize(800, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.header()->height(), 25);
+        QCOMPARE(view.visualRect(a.GetNode(0)).height(), 22);
+        QCOMPARE(view.frameShape(), QFrame::NoFrame);
+        QCOMPARE(view.header()->cursor().shape(), Qt::PointingHandCursor);
+
+        const QPoint row1 = view.visualRect(a.Model()->index(1, 4)).center();
+        QTest::mouseMove(view.viewport(), row1);
+        QTRY_COMPARE(a.Model()->HotRow(), 1);
+        QCOMPARE(a.Model()->index(1, 6).data(Qt::BackgroundRole).value<QColor>(), QColor(174, 211, 142));
+        QVERIFY(!a.Model()->index(0, 6).data(Qt::BackgroundRole).isValid());
+
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, row1);
+        QCOMPARE(a.FocusedRow(), 1);
+        const QPoint row2 = view.visualRect(a.Model()->index(2, 4)).center();
+        QTest::mouseClick(view.viewport(), Qt::RightButton, {}, row2);
+        QCOMPARE(a.FocusedRow(), 1);
+
+        // A left click on the header sorts descending first.
+        const int x = view.header()->sectionViewportPosition(4) + 10;
+        QTest::mouseClick(view.header()->viewport(), Qt::LeftButton, {}, QPoint(x, 10));
+        QCOMPARE(a.SortColumn(), 4);
+        QCOMPARE(view.header()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QTest::mouseClick(view.header()->viewport(), Qt::RightButton, {}, QPoint(x, 10));
+        QCOMPARE(a.SortDirection(), Qt::DescendingOrder);
+    }
+};
+
+QTEST_MAIN(TestLists)
+#include "tst_lists.moc"
