@@ -1,0 +1,216 @@
+#include "ufrmSetting.h"
+
+#include "IniHelper.h"
+#include "uAutostart.h"
+#include "uClock.h"
+#include "uMessages.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimeEdit>
+
+namespace {
+
+const QString kSection = QStringLiteral("Main");
+const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+const QString kAutostartFailed = QStringLiteral("设置【开机自动启动】失败，可能被360、金山等软件阻止！");
+const QString kSaveFailed = QStringLiteral("保存设置失败，无法写入配置文件！");
+
+template <typename T> T* Make(QWidget* parent, const QString& name, int left, int top, int width, int height) {
+    auto* widget = new T(parent);
+    widget->setObjectName(name);
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QString SwitchText(bool on) {
+    return on ? QStringLiteral("-1") : QStringLiteral("0");
+}
+
+} // namespace
+
+TfrmSetting::TfrmSetting(std::function<QString()> programPath, std::function<void()> onSaved, const TClock& clock,
+                         QWidget* parent)
+    : QWidget(parent), FProgramPath(std::move(programPath)), FOnSaved(std::move(onSaved)), FClock(clock) {
+    setObjectName(QStringLiteral("frmSetting"));
+    setWindowTitle(QStringLiteral("系统设置"));
+    // A fixed dialog-like frame: title, system menu and minimize, never resized.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(404, 403);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    setFont(font);
+    CreateControls();
+    ConnectEvents();
+}
+
+void TfrmSetting::CreateControls() {
+    lbl1 = Make<QLabel>(this, QStringLiteral("lbl1"), 5, 5, 394, 64);
+    lbl1->setText(QStringLiteral("提示: \r\n若设置失败或无效，通常是启动项被360、金山等阻止引起，\r\n"
+                                 "请选择“允许”以保证设置成功生效。\r\n"));
+    lbl1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    chkAutorun = Make<QCheckBox>(this, QStringLiteral("chkAutorun"), 71, 75, 119, 22);
+    chkAutorun->setText(QStringLiteral("开机自动启动"));
+
+    sbvl1 = Make<QFrame>(this, QStringLiteral("sbvl1"), 71, 107, 265, 2);
+    sbvl2 = Make<QFrame>(this, QStringLiteral("sbvl2"), 71, 215, 265, 2);
+    for (QFrame* line : {sbvl1, sbvl2}) {
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+    }
+
+    struct TRow {
+        const char16_t* Name; // suffix of chk.../tp...
+        const char16_t* Caption;
+        const char16_t* SwitchKey;
+        const char16_t* TimeKey;
+        int Top;
+    };
+    static constexpr TRow kRows[] = {
+        {u"Shutdown1", u"定时关机1  (24小时制):", u"Shutdown1", u"ShutTime1", 119},
+        {u"Shutdown2", u"定时关机2  (24小时制):", u"Shutdown2", u"ShutTime2", 151},
+        {u"Shutdown3", u"定时关机3  (24小时制):", u"Shutdown3", u"ShutTime3", 183},
+        {u"Restart1", u"定时重启1  (24小时制):", u"Restart1", u"RestTime1", 227},
+        {u"Restart2", u"定时重启2  (24小时制):", u"Restart2", u"RestTime2", 259},
+        {u"Restart3", u"定时重启3  (24小时制):", u"Restart3", u"RestTime3", 291},
+    };
+    for (size_t i = 0; i < FTimeSwitches.size(); ++i) {
+        const TRow& row = kRows[i];
+        const QString name = QString::fromUtf16(row.Name);
+        TTimeSwitch& timeSwitch = FTimeSwitches[i];
+        timeSwitch.Check = Make<QCheckBox>(this, QStringLiteral("chk") + name, 71, row.Top, 178, 22);
+        timeSwitch.Check->setText(QString::fromUtf16(row.Caption));
+        timeSwitch.Picker = Make<QTimeEdit>(this, QStringLiteral("tp") + name, 254, row.Top - 1, 80, 24);
+        timeSwitch.Picker->setDisplayFormat(kTimeFormat);
+        timeSwitch.Picker->setTime(QTime(0, 0, 0));
+        timeSwitch.Picker->setEnabled(false);
+        timeSwitch.SwitchKey = QString::fromUtf16(row.SwitchKey);
+        timeSwitch.TimeKey = QString::fromUtf16(row.TimeKey);
+    }
+
+    lblMsg = Make<QLabel>(this, QStringLiteral("lblMsg"), 71, 333, 265, 22);
+    QFont bold = lblMsg->font();
+    bold.setBold(true);
+    lblMsg->setFont(bold);
+    lblMsg->setText(QStringLiteral("提示: -"));
+
+    btnSave = Make<QPushButton>(this, QStringLiteral("btnSave"), 71, 361, 75, 25);
+    btnSave->setText(QStringLiteral("保存"));
+    btnReset = Make<QPushButton>(this, QStringLiteral("btnReset"), 163, 361, 75, 25);
+    btnReset->setText(QStringLiteral("全部取消"));
+    btnClose = Make<QPushButton>(this, QStringLiteral("btnClose"), 255, 361, 75, 25);
+    btnClose->setText(QStringLiteral("取消"));
+    // Enter on a focused button presses that button; Enter anywhere else saves (keyPressEvent).
+    for (QPushButton* button : {btnSave, btnReset, btnClose})
+        button->setAutoDefault(true);
+    btnSave->setDefault(true);
+}
+
+void TfrmSetting::ConnectEvents() {
+    connect(btnSave, &QPushButton::clicked, this, &TfrmSetting::btnSaveClick);
+    connect(btnReset, &QPushButton::clicked, this, &TfrmSetting::btnResetClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmSetting::btnCloseClick);
+    // toggled, not clicked: checking a box from code (load, reset) must also move its picker.
+    for (const TTimeSwitch& timeSwitch : FTimeSwitches)
+        connect(timeSwitch.Check, &QCheckBox::toggled, this, [this, &timeSwitch] { chkTimeSwitchClick(timeSwitch); });
+}
+
+void TfrmSetting::ShowSettings() {
+    if (!isVisible()) {
+        show();
+        return;
+    }
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void TfrmSetting::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Only a show by the program reloads; the window system showing it again (un-minimize) does not.
+    if (!event->spontaneous()) {
+        CenterOnParent();
+        LoadSettings();
+    }
+}
+
+void TfrmSetting::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        close();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        btnSave->click();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TfrmSetting::CenterOnParent() {
+    if (QWidget* owner = parentWidget())
+        move(owner->window()->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void TfrmSetting::LoadSettings() {
+    chkAutorun->setChecked(IniReadBool(kSection, QStringLiteral("Autorun"), false, kConfigFile));
+    for (const TTimeSwitch& timeSwitch : FTimeSwitches) {
+        timeSwitch.Check->setChecked(IniReadBool(kSection, timeSwitch.SwitchKey, false, kConfigFile));
+        timeSwitch.Picker->setTime(IniReadTime(kSection, timeSwitch.TimeKey, QTime(0, 0, 0), kConfigFile));
+        timeSwitch.Picker->setEnabled(timeSwitch.Check->isChecked());
+    }
+}
+
+void TfrmSetting::btnSaveClick() {
+    if (!chkAutorun->isChecked()) {
+        DeleteAutostart(kAutostartName); // an entry that is not there is no error to the user
+    } else if (!WriteAutostart(kAutostartName, FProgramPath())) {
+        Messages().ShowError(kAutostartFailed);
+        chkAutorun->setChecked(false);
+    }
+    if (SaveToFile())
+        lblMsg->setText(QStringLiteral("提示: ") + FClock.Now().time().toString(kTimeFormat) +
+                        QStringLiteral(" 设置保存成功！"));
+    else
+        Messages().ShowError(kSaveFailed);
+    // Reload also after a failure: the main window then acts on what the file really holds.
+    if (FOnSaved)
+        FOnSaved();
+}
+
+bool TfrmSetting::SaveToFile() {
+    auto write = [](const QString& key, const QString& value) {
+        return IniWriteString(kSection, key, value, kConfigFile);
+    };
+    bool ok = write(QStringLiteral("Autorun"), SwitchText(chkAutorun->isChecked()));
+    // Shutdown switches, shutdown times, restart switches, restart times; the times also when off.
+    for (size_t group = 0; group < FTimeSwitches.size(); group += 3) {
+        for (size_t i = group; i < group + 3; ++i)
+            ok = write(FTimeSwitches[i].SwitchKey, SwitchText(FTimeSwitches[i].Check->isChecked())) && ok;
+        for (size_t i = group; i < group + 3; ++i)
+            ok = write(FTimeSwitches[i].TimeKey, FTimeSwitches[i].Picker->time().toString(kTimeFormat)) && ok;
+    }
+    return ok;
+}
+
+void TfrmSetting::btnResetClick() {
+    // Only the screen changes; the file and the main window keep the old settings until a save.
+    chkAutorun->setChecked(false);
+    for (const TTimeSwitch& timeSwitch : FTimeSwitches)
+        timeSwitch.Check->setChecked(false);
+}
+
+void TfrmSetting::btnCloseClick() {
+    close();
+}
+
+void TfrmSetting::chkTimeSwitchClick(const TTimeSwitch& timeSwitch) {
+    timeSwitch.Picker->setEnabled(timeSwitch.Check->isChecked());
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimeEdit;
+class TClock;
+
+// The settings window: start at log-on, three shutdown and three restart times with their switches,
+// kept in the settings file. Created once, shown modeless; closing only hides it.
+class TfrmSetting : public QWidget {
+    Q_OBJECT
+
+public:
+    // programPath: the program file that log-on is to start. onSaved: called after every save
+    // (the main window reloads its power settings). clock: the time shown after a save.
+    TfrmSetting(std::function<QString()> programPath, std::function<void()> onSaved, const TClock& clock,
+                QWidget* parent = nullptr);
+
+    // Shows the window, or brings it to the front without reloading when it is already open.
+    void ShowSettings();
+    // Fills every control from the settings file; runs on every show.
+    void LoadSettings();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // One time switch: its check box, its picker and the keys they are stored under.
+    struct TTimeSwitch {
+        QCheckBox* Check = nullptr;
+        QTimeEdit* Picker = nullptr;
+        QString SwitchKey;
+        QString TimeKey;
+    };
+
+    void CreateControls();
+    void ConnectEvents();
+    void CenterOnParent();
+    bool SaveToFile();
+
+    void btnSaveClick();
+    void btnResetClick();
+    void btnCloseClick();
+    void chkTimeSwitchClick(const TTimeSwitch& timeSwitch);
+
+    std::function<QString()> FProgramPath;
+    std::function<void()> FOnSaved;
+    const TClock& FClock;
+
+    QLabel* lbl1 = nullptr;
+    QCheckBox* chkAutorun = nullptr;
+    QFrame* sbvl1 = nullptr;
+    QFrame* sbvl2 = nullptr;
+    QLabel* lblMsg = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* btnReset = nullptr;
+    QPushButton* btnClose = nullptr;
+    // chkShutdown1..3 / tpShutdown1..3, then chkRestart1..3 / tpRestart1..3, in the order they are saved.
+    std::array<TTimeSwitch, 6> FTimeSwitches;
+};

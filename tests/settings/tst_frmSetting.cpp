@@ -1,0 +1,304 @@
+#include "SettingsTestFolder.h"
+#include "uClock.h"
+#include "uMessages.h"
+#include "ufrmSetting.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList kSwitches = {QStringLiteral("Shutdown1"), QStringLiteral("Shutdown2"), QStringLiteral("Shutdown3"),
+                               QStringLiteral("Restart1"),  QStringLiteral("Restart2"),  QStringLiteral("Restart3")};
+const QString kProgram = QStringLiteral("/opt/定时 播放/veltoTimingPlayMusic");
+const QString kSaved = QStringLiteral("提示: 08:30:05 设置保存成功！");
+
+} // namespace
+
+class TestFrmSetting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void saveWritesThirteenKeys_data();
+    void saveWritesThirteenKeys();
+    void readsAnyCaseCrlfFile();
+    void noFileGivesDefaults();
+    void unwritableDataReportsError();
+    void resetThenCloseChangesNothing();
+    void autostartWrittenAndRemoved();
+    void autostartUnwritable();
+    void switchesEnablePickers_data();
+    void switchesEnablePickers();
+    void showingAgainWhileOpenKeepsTheScreen();
+    void keys_data();
+    void keys();
+
+private:
+    template <typename T> T* Find(const QString& name) {
+        T* child = FForm->findChild<T*>(name);
+        if (!child)
+            qFatal("no control %s", qPrintable(name));
+        return child;
+    }
+    QCheckBox* Check(const QString& name) { return Find<QCheckBox>(name); }
+    QTimeEdit* Picker(const QString& switchName) { return Find<QTimeEdit>(QStringLiteral("tp") + switchName); }
+    QStringList CheckedBoxes();
+    void Click(const QString& name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+    QString Message() { return Find<QLabel>(QStringLiteral("lblMsg"))->text(); }
+
+    std::optional<TSettingsTestFolder> FFolder;
+    std::optional<TScopedRecordingMessages> FMessages;
+    TFixedClock FClock{QDateTime(QDate(2024, 5, 1), QTime(8, 30, 5))};
+    int FSaved = 0;
+    std::unique_ptr<TfrmSetting> FForm;
+};
+
+void TestFrmSetting::init() {
+    FFolder.emplace();
+    FMessages.emplace();
+    FSaved = 0;
+    FForm = std::make_unique<TfrmSetting>([] { return kProgram; }, [this] { ++FSaved; }, FClock);
+}
+
+void TestFrmSetting::cleanup() {
+    FForm.reset();
+    FMessages.reset();
+    FFolder.reset();
+}
+
+QStringList TestFrmSetting::CheckedBoxes() {
+    QStringList checked;
+    for (const QCheckBox* box : FForm->findChildren<QCheckBox*>())
+        if (box->isChecked())
+            checked << box->objectName();
+    checked.sort();
+    return checked;
+}
+
+void TestFrmSetting::saveWritesThirteenKeys_data() {
+    QTest::addColumn<QStringList>("checks");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("all off") << QStringList{}
+                             << QStringList{u"[Main]"_s,
+                                            u"Autorun=0"_s,
+                                            u"Shutdown1=0"_s,
+                                            u"Shutdown2=0"_s,
+                                            u"Shutdown3=0"_s,
+                                            u"ShutTime1=00:00:01"_s,
+                                            u"ShutTime2=00:00:02"_s,
+                                            u"ShutTime3=00:00:03"_s,
+                                            u"Restart1=0"_s,
+                                            u"Restart2=0"_s,
+                                            u"Restart3=0"_s,
+                                            u"RestTime1=00:00:04"_s,
+                                            u"RestTime2=00:00:05"_s,
+                                            u"RestTime3=00:00:06"_s};
+    QTest::newRow("some on") << QStringList{u"chkAutorun"_s, u"chkShutdown2"_s, u"chkRestart1"_s, u"chkRestart3"_s}
+                             << QStringList{u"[Main]"_s,
+                                            u"Autorun=-1"_s,
+                                            u"Shutdown1=0"_s,
+                                            u"Shutdown2=-1"_s,
+                                            u"Shutdown3=0"_s,
+                                            u"ShutTime1=00:00:01"_s,
+                                            u"ShutTime2=00:00:02"_s,
+                                            u"ShutTime3=00:00:03"_s,
+                                            u"Restart1=-1"_s,
+                                            u"Restart2=0"_s,
+                                            u"Restart3=-1"_s,
+                                            u"RestTime1=00:00:04"_s,
+                                            u"RestTime2=00:00:05"_s,
+                                            u"RestTime3=00:00:06"_s};
+}
+
+void TestFrmSetting::saveWritesThirteenKeys() {
+    QFETCH(QStringList, checks);
+    QFETCH(QStringList, lines);
+    FForm->ShowSettings();
+    for (const QString& name : checks)
+        Click(name);
+    // Every picker gets its own time, also those whose switch is off.
+    for (int i = 0; i < kSwitches.size(); ++i)
+        Picker(kSwitches[i])->setTime(QTime(0, 0, i + 1));
+
+    Click(QStringLiteral("btnSave"));
+
+    QCOMPARE(FFolder->ReadLines(FFolder->ConfigPath()), lines);
+    QCOMPARE(Message(), kSaved);
+    QCOMPARE(FSaved, 1);
+    QCOMPARE(FMessages->Get().Shown().size(), size_t(0));
+    QVERIFY(FForm->isVisible()); // the window stays open
+}
+
+void TestFrmSetting::readsAnyCaseCrlfFile() {
+    QVERIFY(FFolder->WriteFile(FFolder->ConfigPath(), "[MAIN]\r\nAUTORUN=1\r\nshutdown2=-1\r\nSHUTTIME2=8:30:00\r\n"
+                                                      "RestTime1=23:59:59\r\n[Other]\r\nKeep=1\r\n"));
+    FForm->ShowSettings();
+    QCOMPARE(CheckedBoxes(), (QStringList{u"chkAutorun"_s, u"chkShutdown2"_s}));
+    QCOMPARE(Picker(QStringLiteral("Shutdown2"))->time(), QTime(8, 30, 0));
+    QVERIFY(Picker(QStringLiteral("Shutdown2"))->isEnabled());
+    QCOMPARE(Picker(QStringLiteral("Restart1"))->time(), QTime(23, 59, 59));
+    QVERIFY(!Picker(QStringLiteral("Restart1"))->isEnabled());
+
+    // A save rewrites the keys where they are, in their own spelling, and the time in full.
+    Click(QStringLiteral("btnSave"));
+    const QByteArray saved = FFolder->ReadFile(FFolder->ConfigPath());
+    QVERIFY2(saved.startsWith("[MAIN]\r\nAUTORUN=-1\r\nshutdown2=-1\r\nSHUTTIME2=08:30:00\r\nRestTime1=23:59:59\r\n"),
+             saved.constData());
+    QVERIFY(saved.endsWith("[Other]\r\nKeep=1\r\n"));
+    QCOMPARE(saved.count("\r\n"), saved.count('\n'));
+    QCOMPARE(FFolder->ReadLines(FFolder->ConfigPath()).size(), 1 + 13 + 2);
+}
+
+void TestFrmSetting::noFileGivesDefaults() {
+    FForm->ShowSettings();
+    QCOMPARE(CheckedBoxes(), QStringList());
+    for (const QString& name : kSwitches) {
+        QCOMPARE(Picker(name)->time(), QTime(0, 0, 0));
+        QCOMPARE(Picker(name)->text(), QStringLiteral("00:00:00"));
+        QVERIFY(!Picker(name)->isEnabled());
+    }
+    QCOMPARE(Message(), QStringLiteral("提示: -"));
+}
+
+void TestFrmSetting::unwritableDataReportsError() {
+    // A file named Data where the folder belongs: no user can write the settings there.
+    const QString data = FFolder->Path(QStringLiteral("Data"));
+    QVERIFY(QDir(data).removeRecursively());
+    QVERIFY(FFolder->WriteFile(data, "not a folder"));
+    FForm->ShowSettings();
+    Click(QStringLiteral("chkShutdown1"));
+    Click(QStringLiteral("btnSave"));
+
+    QCOMPARE(FMessages->Get().Texts(QStringLiteral("error")), QStringList{u"保存设置失败，无法写入配置文件！"_s});
+    QCOMPARE(Message(), QStringLiteral("提示: -"));
+    QCOMPARE(FSaved, 1); // the main window still reloads what the file holds
+}
+
+void TestFrmSetting::resetThenCloseChangesNothing() {
+    FForm->ShowSettings();
+    Click(QStringLiteral("chkShutdown3"));
+    Picker(QStringLiteral("Shutdown3"))->setTime(QTime(22, 30, 0));
+    Click(QStringLiteral("chkRestart2"));
+    Click(QStringLiteral("btnSave"));
+    const QByteArray saved = FFolder->ReadFile(FFolder->ConfigPath());
+    FForm->close();
+
+    FForm->ShowSettings();
+    Click(QStringLiteral("btnReset"));
+    QCOMPARE(CheckedBoxes(), QStringList());
+    QVERIFY(!Picker(QStringLiteral("Shutdown3"))->isEnabled());
+    QCOMPARE(Picker(QStringLiteral("Shutdown3"))->time(), QTime(22, 30, 0));
+    Click(QStringLiteral("btnClose"));
+    QVERIFY(!FForm->isVisible());
+
+    QCOMPARE(FFolder->ReadFile(FFolder->ConfigPath()), saved);
+    QCOMPARE(FSaved, 1);
+    FForm->ShowSettings();
+    QCOMPARE(CheckedBoxes(), (QStringList{u"chkRestart2"_s, u"chkShutdown3"_s}));
+    QVERIFY(Picker(QStringLiteral("Shutdown3"))->isEnabled());
+}
+
+void TestFrmSetting::autostartWrittenAndRemoved() {
+    FForm->ShowSettings();
+    Click(QStringLiteral("chkAutorun"));
+    Click(QStringLiteral("btnSave"));
+    QVERIFY(FFolder->ReadLines(FFolder->AutostartEntry()).contains(QStringLiteral("Exec=\"") + kProgram + u'"'));
+    QVERIFY(FFolder->ReadLines(FFolder->ConfigPath()).contains(QStringLiteral("Autorun=-1")));
+
+    Click(QStringLiteral("chkAutorun"));
+    Click(QStringLiteral("btnSave"));
+    QVERIFY(!QFileInfo::exists(FFolder->AutostartEntry()));
+    QVERIFY(FFolder->ReadLines(FFolder->ConfigPath()).contains(QStringLiteral("Autorun=0")));
+    QCOMPARE(FMessages->Get().Shown().size(), size_t(0));
+}
+
+void TestFrmSetting::autostartUnwritable() {
+    // A file where the autostart folder belongs.
+    QVERIFY(QDir().mkpath(FFolder->Path(QStringLiteral("config"))));
+    QVERIFY(FFolder->WriteFile(FFolder->Path(QStringLiteral("config/autostart")), "not a folder"));
+    FForm->ShowSettings();
+    Click(QStringLiteral("chkAutorun"));
+    Click(QStringLiteral("chkRestart1"));
+    Click(QStringLiteral("btnSave"));
+
+    QCOMPARE(FMessages->Get().Texts(QStringLiteral("error")),
+             QStringList{u"设置【开机自动启动】失败，可能被360、金山等软件阻止！"_s});
+    QVERIFY(!Check(QStringLiteral("chkAutorun"))->isChecked());
+    const QStringList lines = FFolder->ReadLines(FFolder->ConfigPath());
+    QVERIFY(lines.contains(QStringLiteral("Autorun=0")));
+    QVERIFY(lines.contains(QStringLiteral("Restart1=-1"))); // the rest is saved as usual
+    QCOMPARE(Message(), kSaved);
+}
+
+void TestFrmSetting::switchesEnablePickers_data() {
+    QTest::addColumn<QString>("name");
+    for (const QString& name : kSwitches)
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestFrmSetting::switchesEnablePickers() {
+    QFETCH(QString, name);
+    FForm->ShowSettings();
+    Click(QStringLiteral("chk") + name);
+    QVERIFY(Picker(name)->isEnabled());
+    for (const QString& other : kSwitches)
+        QCOMPARE(Picker(other)->isEnabled(), other == name);
+    Click(QStringLiteral("chk") + name);
+    QVERIFY(!Picker(name)->isEnabled());
+}
+
+void TestFrmSetting::showingAgainWhileOpenKeepsTheScreen() {
+    FForm->ShowSettings();
+    QVERIFY(FFolder->WriteFile(FFolder->ConfigPath(), "[Main]\nShutdown1=-1\n"));
+    FForm->ShowSettings();
+    QCOMPARE(CheckedBoxes(), QStringList());
+    FForm->close();
+    FForm->ShowSettings();
+    QCOMPARE(CheckedBoxes(), QStringList{u"chkShutdown1"_s});
+}
+
+void TestFrmSetting::keys_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("saves"); // else it closes without saving
+
+    QTest::newRow("Esc on a check box") << "chkAutorun" << int(Qt::Key_Escape) << false;
+    QTest::newRow("Esc in a time picker") << "tpShutdown1" << int(Qt::Key_Escape) << false;
+    QTest::newRow("Esc on a button") << "btnSave" << int(Qt::Key_Escape) << false;
+    QTest::newRow("Enter on a check box") << "chkAutorun" << int(Qt::Key_Return) << true;
+    QTest::newRow("Enter in a time picker") << "tpShutdown1" << int(Qt::Key_Enter) << true;
+}
+
+void TestFrmSetting::keys() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, saves);
+    FForm->ShowSettings();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    Click(u"chkShutdown1"_s);
+    QWidget* target = Find<QWidget>(focus);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key));
+    QCOMPARE(FForm->isVisible(), saves);
+    QCOMPARE(FFolder->ReadLines(FFolder->ConfigPath()).contains(u"Shutdown1=-1"_s), saves);
+    QCOMPARE(Message(), saves ? kSaved : u"提示: -"_s);
+}
+
+int RunFrmSettingTests(int argc, char** argv) {
+    TestFrmSetting test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_frmSetting.moc"
