@@ -1,0 +1,95 @@
+#include "TPulseDeviceVolume.h"
+
+#include "TPulseConnection.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The server resolves this name to whatever sink is the default at the moment.
+constexpr char kDefaultSink[] = "@DEFAULT_SINK@";
+constexpr double kChannelMax = 0xFFFF;
+
+struct TSinkVolume {
+    bool Found = false;
+    pa_cvolume Volume{};
+    pa_channel_map Map{};
+};
+
+pa_volume_t ToPulse(quint32 channel) {
+    return static_cast<pa_volume_t>(std::lround(channel * (PA_VOLUME_NORM / kChannelMax)));
+}
+
+quint32 FromPulse(pa_volume_t volume) {
+    // Sinks may be boosted above 100 %; the scale here ends at 100 %.
+    return static_cast<quint32>(std::min(std::lround(volume * (kChannelMax / PA_VOLUME_NORM)), 0xFFFFL));
+}
+
+// Reads the default sink's volume; false when there is no server or no sink.
+bool ReadSink(TPulseConnection& connection, TSinkVolume& sink) {
+    if (!connection.EnsureConnected()) {
+        return false;
+    }
+    pa_operation* op = pa_context_get_sink_info_by_name(
+        connection.Context(), kDefaultSink,
+        [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+            auto* result = static_cast<TSinkVolume*>(data);
+            if (eol == 0 && info != nullptr) {
+                result->Found = true;
+                result->Volume = info->volume;
+                result->Map = info->channel_map;
+            }
+        },
+        &sink);
+    return connection.Finish(op) && sink.Found;
+}
+
+pa_volume_t Channel(const TSinkVolume& sink, pa_channel_position_t position) {
+    if (pa_channel_map_has_position(&sink.Map, position)) {
+        return pa_cvolume_get_position(&sink.Volume, &sink.Map, position);
+    }
+    // A mono sink (or one without front channels) has one level for both sides.
+    return pa_cvolume_max(&sink.Volume);
+}
+
+} // namespace
+
+TPulseDeviceVolume::TPulseDeviceVolume() : FConnection(std::make_unique<TPulseConnection>("veltoTimingPlayMusic")) {}
+
+TPulseDeviceVolume::~TPulseDeviceVolume() = default;
+
+quint32 TPulseDeviceVolume::GetVolume() {
+    TPulseConnection::TLock lock(*FConnection);
+    TSinkVolume sink;
+    if (!ReadSink(*FConnection, sink)) {
+        return 0;
+    }
+    const quint32 left = FromPulse(Channel(sink, PA_CHANNEL_POSITION_FRONT_LEFT));
+    const quint32 right = FromPulse(Channel(sink, PA_CHANNEL_POSITION_FRONT_RIGHT));
+    return left | (right << 16);
+}
+
+void TPulseDeviceVolume::SetVolume(quint32 volume) {
+    TPulseConnection::TLock lock(*FConnection);
+    TSinkVolume sink;
+    if (!ReadSink(*FConnection, sink)) {
+        return;
+    }
+    const pa_volume_t left = ToPulse(volume & 0xFFFF);
+    const pa_volume_t right = ToPulse(volume >> 16);
+    const bool hasLeft = pa_channel_map_has_position(&sink.Map, PA_CHANNEL_POSITION_FRONT_LEFT);
+    const bool hasRight = pa_channel_map_has_position(&sink.Map, PA_CHANNEL_POSITION_FRONT_RIGHT);
+    if (hasLeft) {
+        pa_cvolume_set_position(&sink.Volume, &sink.Map, PA_CHANNEL_POSITION_FRONT_LEFT, left);
+    }
+    if (hasRight) {
+        pa_cvolume_set_position(&sink.Volume, &sink.Map, PA_CHANNEL_POSITION_FRONT_RIGHT, right);
+    }
+    if (!hasLeft && !hasRight) {
+        pa_cvolume_set(&sink.Volume, sink.Volume.channels, std::max(left, right));
+    }
+    // Waiting for the answer keeps a read right after this one consistent with it.
+    FConnection->Finish(
+        pa_context_set_sink_volume_by_name(FConnection->Context(), kDefaultSink, &sink.Volume, nullptr, nullptr));
+}

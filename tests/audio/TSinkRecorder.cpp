@@ -1,0 +1,117 @@
+#include "TSinkRecorder.h"
+
+#include "TPulseConnection.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+TSinkRecorder::TSinkRecorder() : FConnection(std::make_unique<TPulseConnection>("velto-test-recorder")) {}
+
+TSinkRecorder::~TSinkRecorder() {
+    TPulseConnection::TLock lock(*FConnection);
+    if (FStream != nullptr) {
+        pa_stream_set_read_callback(FStream, nullptr, nullptr);
+        pa_stream_disconnect(FStream);
+        pa_stream_unref(FStream);
+    }
+}
+
+bool TSinkRecorder::Start(const char* source) {
+    TPulseConnection::TLock lock(*FConnection);
+    if (!FConnection->EnsureConnected()) {
+        return false;
+    }
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
+    FStream = pa_stream_new(FConnection->Context(), "monitor", &spec, nullptr);
+    pa_stream_set_read_callback(FStream, OnReadable, this);
+    pa_stream_set_state_callback(
+        FStream, [](pa_stream*, void* c) { static_cast<TPulseConnection*>(c)->Signal(); }, FConnection.get());
+    pa_buffer_attr attr;
+    std::memset(&attr, 0xff, sizeof attr);
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(10 * PA_USEC_PER_MSEC, &spec));
+    if (pa_stream_connect_record(FStream, source, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+        return false;
+    }
+    pa_stream* stream = FStream;
+    return FConnection->Wait([stream] {
+        return pa_stream_get_state(stream) == PA_STREAM_READY || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream));
+    }) && pa_stream_get_state(stream) == PA_STREAM_READY;
+}
+
+void TSinkRecorder::OnReadable(pa_stream* stream, size_t, void* data) {
+    auto* self = static_cast<TSinkRecorder*>(data);
+    const void* chunk = nullptr;
+    size_t size = 0;
+    while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &chunk, &size) == 0 && size > 0) {
+        const qsizetype old = self->FSamples.size();
+        // A hole in the recording (no data) stands for time that passed: it stays silence.
+        self->FSamples.resize(old + qsizetype(size / sizeof(qint16)), 0);
+        if (chunk != nullptr) {
+            std::memcpy(self->FSamples.data() + old, chunk, size - size % sizeof(qint16));
+        }
+        pa_stream_drop(stream);
+    }
+}
+
+qint64 TSinkRecorder::Frames() const {
+    TPulseConnection::TLock lock(*FConnection);
+    return FSamples.size() / 2;
+}
+
+QVector<qint16> TSinkRecorder::Samples(qint64 from) const {
+    TPulseConnection::TLock lock(*FConnection);
+    return FSamples.mid(from * 2);
+}
+
+TSoundProfile::TSoundProfile(const QVector<qint16>& samples) : FSamples(samples) {
+    const qint64 frames = samples.size() / 2;
+    for (qint64 start = 0; start + kWindowFrames <= frames; start += kWindowFrames) {
+        int peak = 0;
+        for (qint64 i = start * 2; i < (start + kWindowFrames) * 2; ++i) {
+            peak = std::max(peak, std::abs(int(samples[i])));
+        }
+        if (peak < kThreshold) {
+            continue;
+        }
+        if (!FRuns.isEmpty() && FRuns.last().Last == start) {
+            FRuns.last().Last = start + kWindowFrames;
+        } else {
+            FRuns.append({start, start + kWindowFrames});
+        }
+    }
+}
+
+qint64 TSoundProfile::SoundingFrames() const {
+    qint64 total = 0;
+    for (const TRun& run : FRuns) {
+        total += run.Last - run.First;
+    }
+    return total;
+}
+
+double TSoundProfile::Rms(int channel, qint64 from, qint64 to) const {
+    double sum = 0;
+    for (qint64 i = from; i < to; ++i) {
+        const double s = FSamples[i * 2 + channel];
+        sum += s * s;
+    }
+    return to > from ? std::sqrt(sum / double(to - from)) : 0;
+}
+
+double TSoundProfile::Frequency(int channel, qint64 from, qint64 to) const {
+    qint64 first = -1;
+    qint64 last = -1;
+    int crossings = 0;
+    for (qint64 i = from + 1; i < to; ++i) {
+        if (FSamples[(i - 1) * 2 + channel] < 0 && FSamples[i * 2 + channel] >= 0) {
+            if (first < 0) {
+                first = i;
+            } else {
+                ++crossings;
+            }
+            last = i;
+        }
+    }
+    return crossings > 0 ? crossings * double(TSinkRecorder::kRate) / double(last - first) : 0;
+}

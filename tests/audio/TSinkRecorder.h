@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QVector>
+
+#include <memory>
+
+class TPulseConnection;
+struct pa_stream;
+
+// Records what the test sink plays, from its monitor, at 44.1 kHz 16-bit stereo with a latency of a few
+// tens of milliseconds. Frame numbers count from the start of the recording.
+class TSinkRecorder {
+public:
+    static constexpr int kRate = 44100;
+
+    TSinkRecorder();
+    ~TSinkRecorder();
+    TSinkRecorder(const TSinkRecorder&) = delete;
+    TSinkRecorder& operator=(const TSinkRecorder&) = delete;
+
+    // Connects to the monitor of the sink; false when there is no server or no such source.
+    bool Start(const char* source);
+    // Frames received so far: a mark for "now", late by the recording latency.
+    qint64 Frames() const;
+    // Interleaved left/right samples from frame `from` to the newest.
+    QVector<qint16> Samples(qint64 from) const;
+
+    static qint64 FramesOf(int ms) { return qint64(ms) * kRate / 1000; }
+    static int MsOf(qint64 frames) { return int(frames * 1000 / kRate); }
+
+private:
+    static void OnReadable(pa_stream* stream, size_t size, void* data);
+
+    std::unique_ptr<TPulseConnection> FConnection;
+    pa_stream* FStream = nullptr;
+    QVector<qint16> FSamples;
+};
+
+// What a recording holds, in windows of 5 ms (more than a period of the test tones).
+class TSoundProfile {
+public:
+    static constexpr int kWindowFrames = TSinkRecorder::kRate / 200;
+    // Well above MP3 noise at the edges of a tone, well below the tones at any tested volume.
+    static constexpr int kThreshold = 150;
+
+    explicit TSoundProfile(const QVector<qint16>& samples);
+    // Sounding windows; each run is [first, last) in frames.
+    struct TRun {
+        qint64 First;
+        qint64 Last;
+    };
+    const QVector<TRun>& Runs() const { return FRuns; }
+    qint64 SoundingFrames() const;
+    // Frame after the last sounding window, or -1 when all is silent.
+    qint64 EndOfSound() const { return FRuns.isEmpty() ? -1 : FRuns.last().Last; }
+    qint64 StartOfSound() const { return FRuns.isEmpty() ? -1 : FRuns.first().First; }
+    // Root mean square of one channel (0 left, 1 right) over frames [from, to).
+    double Rms(int channel, qint64 from, qint64 to) const;
+    // Frequency of one channel over frames [from, to), from its rising zero crossings.
+    double Frequency(int channel, qint64 from, qint64 to) const;
+
+private:
+    const QVector<qint16>& FSamples;
+    QVector<TRun> FRuns;
+};

@@ -1,0 +1,316 @@
+// The real player and device volume against the private sound server that the test command starts;
+// everything is judged from what the test sink's monitor recorded.
+#include "TPulseDeviceVolume.h"
+#include "TPulseMediaPlayer.h"
+#include "TSinkRecorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString kData = QStringLiteral(VELTO_TEST_DATA_DIR "/");
+constexpr quint32 kFullVolume = 0xFFFFFFFF;
+// How long after Close or Pause some sound may still come out: the stream's buffer plus the recording latency.
+constexpr int kStopMs = 100;
+
+quint32 Volume(quint32 left, quint32 right) {
+    return left | (right << 16);
+}
+
+} // namespace
+
+class TestAudio : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void playsWholeMusic_data();
+    void playsWholeMusic();
+    void closeStopsSoundAtOnce();
+    void pauseHoldsAndGoesOn_data();
+    void pauseHoldsAndGoesOn();
+    void openFailsWithClearText_data();
+    void openFailsWithClearText();
+    void controlsNeedOpenMusic_data();
+    void controlsNeedOpenMusic();
+    void deviceVolumePerChannel_data();
+    void deviceVolumePerChannel();
+    void noServerFailsQuietly();
+
+private:
+    bool HaveServer() const { return FRecorder != nullptr; }
+    // Opens and plays `file`, returning the recorder's mark taken before Play, once sound is heard.
+    qint64 StartPlaying(const QString& file);
+
+    std::unique_ptr<TSinkRecorder> FRecorder;
+    QTemporaryDir FTemp;
+    TPulseMediaPlayer FPlayer;
+};
+
+#define REQUIRE_SERVER()                                                                                               \
+    if (!HaveServer())                                                                                                 \
+    QSKIP("PULSE_SERVER is not set: start one with scripts/sound-server.sh and eval its output")
+
+void TestAudio::initTestCase() {
+    QVERIFY(FTemp.isValid());
+    QVERIFY(QDir(FTemp.path()).mkpath(QStringLiteral("音乐 目录")));
+    QVERIFY(QFile::copy(kData + QStringLiteral("tone-mono.mp3"), FTemp.filePath(QStringLiteral("音乐 目录/单声道.mp3"))));
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
+        return;
+    }
+    auto recorder = std::make_unique<TSinkRecorder>();
+    QVERIFY2(recorder->Start("testsink.monitor"), "cannot record testsink.monitor of the server in PULSE_SERVER");
+    FRecorder = std::move(recorder);
+    TPulseDeviceVolume().SetVolume(kFullVolume);
+    // An idle null sink sleeps in long blocks; a low-latency recorder connected for a while wakes it up for good.
+    QTest::qWait(2000);
+}
+
+void TestAudio::cleanup() {
+    FPlayer.Close();
+}
+
+qint64 TestAudio::StartPlaying(const QString& file) {
+    FPlayer.SetFileName(file);
+    FPlayer.Open();
+    const qint64 mark = FRecorder->Frames();
+    FPlayer.Play();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(TSoundProfile(FRecorder->Samples(mark)).StartOfSound() >= 0, 3000); }();
+    return mark;
+}
+
+void TestAudio::playsWholeMusic_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("hertz");
+    // The tones the fixture script encodes.
+    QTest::newRow("stereo CBR with info frame") << kData + QStringLiteral("tone-cbr.mp3") << 440.0;
+    QTest::newRow("VBR without info frame") << kData + QStringLiteral("tone-vbr-notag.mp3") << 660.0;
+    QTest::newRow("cut short after a 2 s info frame") << kData + QStringLiteral("truncated-half.mp3") << 440.0;
+    QTest::newRow("mono 22.05 kHz, Chinese path") << FTemp.filePath(QStringLiteral("音乐 目录/单声道.mp3")) << 330.0;
+}
+
+void TestAudio::playsWholeMusic() {
+    REQUIRE_SERVER();
+    QFETCH(QString, file);
+    QFETCH(double, hertz);
+    const qint64 mark = StartPlaying(file);
+    QCOMPARE(FPlayer.Mode(), TMPModes::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 5000);
+    const qint64 stoppedAt = FRecorder->Frames();
+    QTest::qWait(300);
+    const QVector<qint16> samples = FRecorder->Samples(mark);
+    const TSoundProfile sound(samples);
+
+    // One piece of sound, as long as the reported length: tag-less files also carry the encoder's
+    // delay and padding (silent, up to about 50 ms) in their length.
+    QCOMPARE(sound.Runs().size(), 1);
+    const int heardMs = TSinkRecorder::MsOf(sound.SoundingFrames());
+    QVERIFY2(heardMs <= FPlayer.Length() + 15 && heardMs >= FPlayer.Length() - 60,
+             qPrintable(QStringLiteral("heard %1 ms, length %2 ms").arg(heardMs).arg(FPlayer.Length())));
+    // Stopped only once the sound has ended.
+    QVERIFY(sound.EndOfSound() <= stoppedAt - mark + TSinkRecorder::FramesOf(20));
+
+    // Both channels, at the right speed and the encoded level (half scale: RMS 16384 / sqrt 2).
+    const qint64 from = sound.StartOfSound() + TSinkRecorder::FramesOf(100);
+    const qint64 to = sound.EndOfSound() - TSinkRecorder::FramesOf(100);
+    for (int channel : {0, 1}) {
+        QVERIFY2(std::abs(sound.Frequency(channel, from, to) - hertz) < hertz * 0.01,
+                 qPrintable(QString::number(sound.Frequency(channel, from, to))));
+        QVERIFY2(std::abs(20 * std::log10(sound.Rms(channel, from, to) / (16384 / std::sqrt(2.0)))) < 0.5,
+                 qPrintable(QString::number(sound.Rms(channel, from, to))));
+    }
+
+    // Played out, the music stays open at its end: pausing and playing change nothing.
+    FPlayer.Pause();
+    QCOMPARE(FPlayer.Mode(), TMPModes::Stopped);
+    FPlayer.Play();
+    QCOMPARE(FPlayer.Mode(), TMPModes::Stopped);
+}
+
+void TestAudio::closeStopsSoundAtOnce() {
+    REQUIRE_SERVER();
+    const qint64 mark = StartPlaying(kData + QStringLiteral("tone-cbr.mp3"));
+    QTest::qWait(300);
+    const qint64 closedAt = FRecorder->Frames() - mark;
+    FPlayer.Close();
+
+    QCOMPARE(FPlayer.Mode(), TMPModes::NotReady);
+    QCOMPARE(FPlayer.Length(), 0);
+    QTest::qWait(500);
+    const TSoundProfile sound(FRecorder->Samples(mark));
+    QCOMPARE(sound.Runs().size(), 1);
+    QVERIFY2(sound.EndOfSound() <= closedAt + TSinkRecorder::FramesOf(kStopMs),
+             qPrintable(QStringLiteral("%1 ms after Close").arg(TSinkRecorder::MsOf(sound.EndOfSound() - closedAt))));
+}
+
+void TestAudio::pauseHoldsAndGoesOn_data() {
+    QTest::addColumn<int>("goOn");
+    QTest::newRow("Pause again") << 0;
+    QTest::newRow("Resume") << 1;
+    QTest::newRow("Play") << 2;
+}
+
+void TestAudio::pauseHoldsAndGoesOn() {
+    REQUIRE_SERVER();
+    QFETCH(int, goOn);
+    const qint64 mark = StartPlaying(kData + QStringLiteral("tone-cbr.mp3"));
+    QTest::qWait(500);
+    const qint64 pausedAt = FRecorder->Frames() - mark;
+    FPlayer.Pause();
+    QCOMPARE(FPlayer.Mode(), TMPModes::Paused);
+    QTest::qWait(700);
+    const qint64 resumedAt = FRecorder->Frames() - mark;
+    switch (goOn) {
+    case 0:
+        FPlayer.Pause();
+        break;
+    case 1:
+        FPlayer.Resume();
+        break;
+    default:
+        FPlayer.Play();
+        break;
+    }
+    QCOMPARE(FPlayer.Mode(), TMPModes::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 5000);
+    QTest::qWait(300);
+
+    // Silent while paused, and the two pieces add up to the whole music: nothing lost, nothing repeated.
+    const TSoundProfile sound(FRecorder->Samples(mark));
+    QCOMPARE(sound.Runs().size(), 2);
+    QVERIFY(sound.Runs()[0].Last <= pausedAt + TSinkRecorder::FramesOf(kStopMs));
+    QVERIFY(sound.Runs()[1].First >= resumedAt - TSoundProfile::kWindowFrames);
+    const int heardMs = TSinkRecorder::MsOf(sound.SoundingFrames());
+    QVERIFY2(std::abs(heardMs - FPlayer.Length()) <= 15,
+             qPrintable(QStringLiteral("heard %1 ms, length %2 ms").arg(heardMs).arg(FPlayer.Length())));
+}
+
+void TestAudio::openFailsWithClearText_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+    const QString missing = QStringLiteral("找不到音乐文件：");
+    const QString invalid = QStringLiteral("无法播放音乐文件（不是有效的MP3文件）：");
+    QTest::newRow("missing") << FTemp.filePath(QStringLiteral("音乐 目录/没有这个文件.mp3")) << missing;
+    QTest::newRow("folder") << FTemp.filePath(QStringLiteral("音乐 目录")) << missing;
+    QTest::newRow("empty name") << QString() << missing;
+    QTest::newRow("empty file") << kData + QStringLiteral("empty.mp3") << invalid;
+    QTest::newRow("text file") << kData + QStringLiteral("text.mp3") << invalid;
+    QTest::newRow("cut inside the first frame") << kData + QStringLiteral("truncated-head.mp3") << invalid;
+}
+
+void TestAudio::openFailsWithClearText() {
+    REQUIRE_SERVER();
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    const qint64 mark = StartPlaying(kData + QStringLiteral("tone-cbr.mp3"));
+    FPlayer.SetFileName(file);
+    const qint64 openedAt = FRecorder->Frames() - mark;
+    try {
+        FPlayer.Open();
+        QFAIL("Open did not fail");
+    } catch (const EMediaError& e) {
+        QCOMPARE(e.Text(), text + file);
+    }
+    // The music that was open is closed first.
+    QCOMPARE(FPlayer.Mode(), TMPModes::NotReady);
+    QCOMPARE(FPlayer.Length(), 0);
+    QTest::qWait(300);
+    QVERIFY(TSoundProfile(FRecorder->Samples(mark)).EndOfSound() <= openedAt + TSinkRecorder::FramesOf(kStopMs));
+}
+
+void TestAudio::controlsNeedOpenMusic_data() {
+    QTest::addColumn<int>("control");
+    QTest::newRow("Play") << 0;
+    QTest::newRow("Pause") << 1;
+    QTest::newRow("Resume") << 2;
+}
+
+void TestAudio::controlsNeedOpenMusic() {
+    QFETCH(int, control);
+    TPulseMediaPlayer player;
+    player.Close();
+    QCOMPARE(player.Mode(), TMPModes::NotReady);
+    try {
+        switch (control) {
+        case 0:
+            player.Play();
+            break;
+        case 1:
+            player.Pause();
+            break;
+        default:
+            player.Resume();
+            break;
+        }
+        QFAIL("no error");
+    } catch (const EMediaError& e) {
+        QCOMPARE(e.Text(), QStringLiteral("没有打开的音乐设备"));
+    }
+}
+
+void TestAudio::deviceVolumePerChannel_data() {
+    QTest::addColumn<quint32>("left");
+    QTest::addColumn<quint32>("right");
+    QTest::newRow("right quieter") << 0xFF00u << 0x4000u;
+    QTest::newRow("left quieter") << 0x8000u << 0xC000u;
+}
+
+void TestAudio::deviceVolumePerChannel() {
+    REQUIRE_SERVER();
+    QFETCH(quint32, left);
+    QFETCH(quint32, right);
+    TPulseDeviceVolume volume;
+    volume.SetVolume(Volume(left, right));
+    QCOMPARE(volume.GetVolume(), Volume(left, right));
+    const qint64 mark = StartPlaying(kData + QStringLiteral("tone-cbr.mp3"));
+    QTest::qWait(500);
+    FPlayer.Close();
+    volume.SetVolume(kFullVolume);
+    QTest::qWait(200);
+
+    // The server's volume scale is cubic.
+    const TSoundProfile sound(FRecorder->Samples(mark));
+    const qint64 from = sound.StartOfSound() + TSinkRecorder::FramesOf(50);
+    const qint64 to = sound.EndOfSound() - TSinkRecorder::FramesOf(50);
+    const double measured = sound.Rms(1, from, to) / sound.Rms(0, from, to);
+    const double expected = std::pow(double(right) / double(left), 3);
+    QVERIFY2(std::abs(measured / expected - 1) < 0.02,
+             qPrintable(QStringLiteral("right/left %1, expected %2").arg(measured).arg(expected)));
+}
+
+void TestAudio::noServerFailsQuietly() {
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(FTemp.filePath(QStringLiteral("no-server/native"))));
+    auto restore = qScopeGuard([&] {
+        if (saved.isNull()) {
+            qunsetenv("PULSE_SERVER");
+        } else {
+            qputenv("PULSE_SERVER", saved);
+        }
+    });
+    TPulseMediaPlayer player;
+    const QString file = kData + QStringLiteral("tone-cbr.mp3");
+    player.SetFileName(file);
+    try {
+        player.Open();
+        QFAIL("Open did not fail");
+    } catch (const EMediaError& e) {
+        QCOMPARE(e.Text(), QStringLiteral("无法连接声音服务器，不能播放：") + file);
+    }
+    QCOMPARE(player.Mode(), TMPModes::NotReady);
+    TPulseDeviceVolume volume;
+    QCOMPARE(volume.GetVolume(), 0u);
+    volume.SetVolume(Volume(0x8000, 0x8000));
+    QCOMPARE(volume.GetVolume(), 0u);
+}
+
+QTEST_GUILESS_MAIN(TestAudio)
+#include "TestAudio.moc"
