@@ -12,3 +12,11 @@ TMessages& Messages() {
 void SetMessages(TMessages* messages) {
     gCurrent = messages;
 }
+
+void RunGuarded(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        Messages().ShowError(QString::fromUtf8(e.what()));
+    }
+}

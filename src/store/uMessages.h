@@ -67,3 +67,9 @@ public:
 private:
     TRecordingMessages FMessages;
 };
+
+#include <functional>
+
+// Runs one entry point (timer tick, menu item, button): an error it raises is shown with ShowError and goes
+// no further, so no exception crosses the event loop.
+void RunGuarded(const std::function<void()>& work);

@@ -1,0 +1,166 @@
+#include "uPlayback.h"
+
+#include "SqliteHelper.h"
+#include "TMediaPlayer.h"
+#include "uClock.h"
+#include "uListViews.h"
+#include "uMessages.h"
+#include "uPlanCheck.h"
+#include "uRunLog.h"
+#include "uSchedulerState.h"
+
+QString MsToTimeText(qint64 ms) {
+    return QString::asprintf("%.2lld:%.2lld:%.2lld", (ms / 3600000) % 60, (ms / 60000) % 60, (ms / 1000) % 60);
+}
+
+namespace {
+// Seconds of an "H:mm:ss" countdown text; texts that do not read as one count as 0.
+qint64 CountdownSeconds(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 3)
+        return 0;
+    bool ok[3];
+    const qint64 seconds = parts[0].toLongLong(&ok[0]) * 3600 + parts[1].toLongLong(&ok[1]) * 60 +
+                           parts[2].toLongLong(&ok[2]);
+    return ok[0] && ok[1] && ok[2] && seconds > 0 ? seconds : 0;
+}
+} // namespace
+
+void TPlayback::CheckPlaying() {
+    TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
+    PlanRecord& current = FState.FCurrentPlan;
+    current.ID = playing.GetCell(1, 0);
+    current.Status = playing.GetCell(3, 0);
+    current.BeginTime = playing.GetCell(6, 0);
+    current.EndTime = playing.GetCell(7, 0);
+    current.MusicUrl = playing.GetCell(8, 0);
+    if (current.Status != kStatusWaiting)
+        return;
+    playing.SetCell(3, 0, kStatusPlaying);
+    FState.RemainingPlan = current.EndTime;
+    FState.DisplaysChanged();
+    // Closing first replaces a paused test listening instead of resuming it.
+    FPlayer.Close();
+    try {
+        PlayMusic();
+    } catch (const EMediaError& e) {
+        // A run whose music cannot be opened ends at once as failed, so the entries behind it are not held
+        // up while nobody answers the box.
+        FinishFirst(kStatusPlayFailed);
+        Messages().ShowError(e.Text());
+    }
+}
+
+void TPlayback::PlayMusic() {
+    FState.SetMusicTimerEnabled(true);
+    FPlayer.SetFileName(FState.FCurrentPlan.MusicUrl);
+    if (FPlayer.Mode() == TMPModes::Paused) {
+        FPlayer.Resume();
+        FPlayer.Play();
+    } else {
+        FPlayer.Open();
+        FPlayer.Play();
+        FState.AllTime = MsToTimeText(FPlayer.Length());
+        FState.RemainingTime = FState.AllTime;
+    }
+    FState.SetButtons(false, true, true);
+}
+
+void TPlayback::StopMusic() {
+    FState.SetMusicTimerEnabled(false);
+    FPlayer.Close();
+    FState.RemainingPlan = FState.AllTime = FState.RemainingTime = TSchedulerState::kZeroTime;
+    FState.SetButtons(false, false, false);
+}
+
+void TPlayback::PauseMusic() {
+    FState.SetMusicTimerEnabled(false);
+    FPlayer.Pause();
+    FState.SetButtons(true, false, false);
+}
+
+void TPlayback::MusicTick() {
+    const QTime planEnd = QTime::fromString(FState.RemainingPlan, kTimeFormat);
+    const bool over = FState.RemainingTime == TSchedulerState::kZeroTime || !planEnd.isValid() ||
+                      FClock.Now().time() >= planEnd;
+    if (over) {
+        if (FState.FPlayingAdapter.RowCount() > 0)
+            FinishFirst(kStatusDone);
+        return;
+    }
+    FState.RemainingTime = MsToTimeText((CountdownSeconds(FState.RemainingTime) - 1) * 1000);
+    FState.DisplaysChanged();
+}
+
+void TPlayback::FinishFirst(const QString& outcome) {
+    TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
+    if (playing.RowCount() == 0)
+        return;
+    FState.FCurrentPlan = ReadPlanRow(playing, 0);
+    const PlanRecord plan = FState.FCurrentPlan;
+    FRunLog.AddLog(plan, outcome);
+    FRunLog.ShowLog(true);
+    if (plan.PlanType == kPlanTypeOnce)
+        SetPlanStatusByID(kPlanTypeOnce, FState.FOnceAdapter, plan.ID, outcome);
+    playing.DeleteRow(0);
+    StopMusic();
+}
+
+void TPlayback::StopThisPlan() {
+    TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
+    const int row = playing.FocusedRow();
+    if (row < 0)
+        return;
+    FState.FCurrentPlan = ReadPlanRow(playing, row);
+    const PlanRecord plan = FState.FCurrentPlan;
+    FRunLog.AddLog(plan, kStatusUserStopped);
+    FRunLog.ShowLog(true);
+    playing.DeleteRow(row);
+    if (plan.PlanType == kPlanTypeOnce)
+        SetPlanStatusByID(kPlanTypeOnce, FState.FOnceAdapter, plan.ID, kStatusUserStopped);
+    if (plan.Status == kStatusPlaying)
+        StopMusic();
+}
+
+void TPlayback::TestListen(TVirtualTreeAdapter& list) {
+    const int row = list.FocusedRow();
+    if (row < 0)
+        return;
+    FState.FCurrentPlan.MusicUrl = list.GetCell(8, row);
+    PlayMusic();
+}
+
+void TPlayback::LoadPlayingList() {
+    const auto table = OpenQuery(JoinSql({
+        QStringLiteral(" select * "),
+        QStringLiteral(" from tb_Plan "),
+        QStringLiteral(" where PlanType =") + QuotedStr(kPlanTypeOnce),
+        QStringLiteral(" and Status in('等待播放','正在播放')"),
+        QStringLiteral(" order by BeginTime asc "),
+    }));
+    TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
+    playing.BeginUpdate();
+    playing.Clear();
+    playing.AddRows(table->Count());
+    for (int row = 0; !table->Eof(); ++row, table->Next()) {
+        playing.SetCell(0, row, QString::number(row + 1));
+        WritePlanRow(playing, row, PlanFromTable(*table));
+    }
+    playing.EndUpdate();
+}
+
+void TVolumeControl::ReadPositions(int& left, int& right) {
+    const quint32 volume = FDevice.GetVolume();
+    left = static_cast<int>((volume & 0xFFFFu) >> 8);
+    right = static_cast<int>((volume >> 16) >> 8);
+}
+
+void TVolumeControl::LeftChanged(int position) {
+    const quint32 volume = FDevice.GetVolume();
+    FDevice.SetVolume((volume & 0xFFFF0000u) | (static_cast<quint32>(position) << 8));
+}
+
+void TVolumeControl::RightChanged(int position) {
+    const quint32 volume = FDevice.GetVolume();
+    FDevice.SetVolume((volume & 0x0000FFFFu) | (static_cast<quint32>(position) << 24));
+}

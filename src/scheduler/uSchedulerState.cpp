@@ -1,0 +1,38 @@
+#include "uSchedulerState.h"
+
+#include "uListViews.h"
+
+TSchedulerState::TSchedulerState(QObject* parent) : QObject(parent) {
+    for (auto* a : {&FOnceAdapter, &FDayAdapter, &FWeekAdapter, &FMonthAdapter, &FPlayingAdapter})
+        SetupPlanColumns(*a);
+    SetupHolidayColumns(FHolidayAdapter);
+    SetupLogColumns(FLogAdapter);
+    for (auto* a : {&FOnceAdapter, &FDayAdapter, &FWeekAdapter, &FMonthAdapter, &FHolidayAdapter})
+        UsePlanListColours(*a);
+    UsePlayingListColours(FPlayingAdapter);
+    UsePlayingListColours(FLogAdapter);
+}
+
+void TSchedulerState::SetButtons(bool play, bool pause, bool stop) {
+    PlayEnabled = play;
+    PauseEnabled = pause;
+    StopEnabled = stop;
+    emit Changed();
+}
+
+void TSchedulerState::SetMusicTimerEnabled(bool enabled) {
+    if (FMusicTimerEnabled == enabled)
+        return;
+    FMusicTimerEnabled = enabled;
+    emit MusicTimerEnabledChanged(enabled);
+}
+
+TVirtualTreeAdapter& TSchedulerState::PlanAdapter(const QString& planType) {
+    if (planType == kPlanTypeDay)
+        return FDayAdapter;
+    if (planType == kPlanTypeWeek)
+        return FWeekAdapter;
+    if (planType == kPlanTypeMonth)
+        return FMonthAdapter;
+    return FOnceAdapter;
+}

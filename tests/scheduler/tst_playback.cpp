@@ -1,0 +1,261 @@
+#include "uAlignedTimer.h"
+#include "uSchedulerFixture.h"
+
+namespace {
+const QString kLogColumns = QStringLiteral(
+    "select CreateTime, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, "
+    "LimitEndDate from tb_Log order by ID");
+}
+
+class TestPlayback : public QObject {
+    Q_OBJECT
+
+private:
+    // A daily plan queued and started at 08:00:00.
+    static void StartDaily(TSchedulerFixture& f, const QString& end = QStringLiteral("08:45:00")) {
+        f.AddPlan(kPlanTypeDay, QStringLiteral("课间's"), kEveryDay, QStringLiteral("08:00:00"), end);
+        f.LoadAll();
+        f.Checker.Tick();
+        f.Playback.CheckPlaying();
+    }
+    static void TickAt(TSchedulerFixture& f, const QString& time) {
+        f.At(QStringLiteral("2016-03-28 ") + time);
+        f.Playback.MusicTick();
+    }
+
+private slots:
+    void msToTimeText_data() {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("999 ms") << qint64(999) << "00:00:00";
+        QTest::newRow("1h 2m 3.999s") << qint64(3723999) << "01:02:03";
+        QTest::newRow("hours wrap at 60") << qint64(61) * 3600000 << "01:00:00";
+        QTest::newRow("59 hours") << qint64(59) * 3600000 << "59:00:00";
+    }
+    void msToTimeText() {
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        QCOMPARE(MsToTimeText(ms), text);
+    }
+
+    void aRunCountsDownAndIsLoggedWhenTheMusicEnds() {
+        TSchedulerFixture f;
+        f.Player.NextLength = 2500;
+        StartDaily(f);
+        QCOMPARE(f.Player.Calls, (QStringList{"open /music/bell.mp3", "play"}));
+        QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+        QCOMPARE(f.State.RemainingPlan, QStringLiteral("08:45:00"));
+        QCOMPARE(f.State.AllTime, QStringLiteral("00:00:02"));
+        QVERIFY(f.State.MusicTimerEnabled());
+        QVERIFY(!f.State.PlayEnabled && f.State.PauseEnabled && f.State.StopEnabled);
+        // Started entries hold the queue.
+        f.Playback.CheckPlaying();
+        QCOMPARE(f.Player.Calls.size(), 2);
+
+        TickAt(f, QStringLiteral("08:00:01"));
+        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:01"));
+        TickAt(f, QStringLiteral("08:00:02"));
+        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:00"));
+        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 1);
+        TickAt(f, QStringLiteral("08:00:03"));
+        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Folder.Dump(kLogColumns),
+                 QStringLiteral("2016-03-28 08:00:03,每天定时播放,成功完成,课间's,每天,08:00:00,08:45:00,"
+                                "/music/bell.mp3,不限制,不限制"));
+        QCOMPARE(f.State.FLogAdapter.RowCount(), 1);
+        QCOMPARE(f.State.FLogAdapter.GetCell(4, 0), kStatusDone);
+        QCOMPARE(f.Player.Mode(), TMPModes::NotReady);
+        QVERIFY(!f.State.MusicTimerEnabled());
+        QCOMPARE((QStringList{f.State.RemainingPlan, f.State.AllTime, f.State.RemainingTime}),
+                 (QStringList{"00:00:00", "00:00:00", "00:00:00"}));
+        QVERIFY(!f.State.PlayEnabled && !f.State.PauseEnabled && !f.State.StopEnabled);
+        // The daily plan keeps its stored status.
+        QCOMPARE(f.StoredStatus(QStringLiteral("课间's")), kStatusEnabled);
+    }
+
+    void thePlanEndCutsALongMusicOff() {
+        TSchedulerFixture f;
+        f.Player.NextLength = 5 * 60 * 1000;
+        StartDaily(f, QStringLiteral("08:00:30"));
+        TickAt(f, QStringLiteral("08:00:29"));
+        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 1);
+        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:04:59"));
+        TickAt(f, QStringLiteral("08:00:30"));
+        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select Status from tb_Log")), kStatusDone);
+    }
+
+    void pauseStopsTheCountdownAndPlayResumesIt() {
+        TSchedulerFixture f;
+        f.Player.NextLength = 60000;
+        StartDaily(f, QStringLiteral("08:00:10"));
+        TickAt(f, QStringLiteral("08:00:01"));
+        f.Playback.PauseMusic();
+        QVERIFY(!f.State.MusicTimerEnabled());
+        QCOMPARE(f.Player.Mode(), TMPModes::Paused);
+        QVERIFY(f.State.PlayEnabled && !f.State.PauseEnabled && !f.State.StopEnabled);
+        // Long past the end time: the resumed run goes on from its countdown and ends at the next tick.
+        f.At(QStringLiteral("2016-03-28 08:05:00"));
+        f.Playback.PlayMusic();
+        QCOMPARE(f.Player.Calls.mid(2), (QStringList{"pause", "resume", "play"}));
+        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:59"));
+        QVERIFY(f.State.MusicTimerEnabled());
+        TickAt(f, QStringLiteral("08:05:01"));
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select Status from tb_Log")), kStatusDone);
+    }
+
+    void stopButtonKeepsThePlayingEntry() {
+        TSchedulerFixture f;
+        StartDaily(f);
+        f.Playback.StopMusic();
+        QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("0"));
+        f.Playback.CheckPlaying();
+        QCOMPARE(f.Player.Mode(), TMPModes::NotReady);
+    }
+
+    void stoppingEntries() {
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeOnce, QStringLiteral("一"), QStringLiteral("2016-03-28"), QStringLiteral("08:00:00"));
+        f.AddPlan(kPlanTypeOnce, QStringLiteral("二"), QStringLiteral("2016-03-28"), QStringLiteral("08:00:00"));
+        f.LoadAll();
+        f.Checker.Tick();
+        f.Playback.CheckPlaying();
+        // No focused entry: nothing happens.
+        f.Playback.StopThisPlan();
+        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 2);
+        // The waiting entry goes; the music plays on.
+        f.State.FPlayingAdapter.SetFocusedRow(1);
+        f.Playback.StopThisPlan();
+        QCOMPARE(f.Playing(), QStringList{QStringLiteral("一")});
+        QCOMPARE(f.Player.Mode(), TMPModes::Playing);
+        QCOMPARE(f.StoredStatus(QStringLiteral("二")), kStatusUserStopped);
+        // The playing entry goes and the music stops.
+        f.State.FPlayingAdapter.SetFocusedRow(0);
+        f.Playback.StopThisPlan();
+        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Player.Mode(), TMPModes::NotReady);
+        QCOMPARE(f.StoredStatus(QStringLiteral("一")), kStatusUserStopped);
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log order by ID")),
+                 QStringLiteral("二,用户终止播放|一,用户终止播放"));
+    }
+
+    void aOneTimeRunStoresItsOutcomeAndTheNextEntryStarts() {
+        TSchedulerFixture f;
+        f.Player.NextLength = 900;
+        f.AddPlan(kPlanTypeOnce, QStringLiteral("一"), QStringLiteral("2016-03-28"), QStringLiteral("08:00:00"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("二"), kEveryDay, QStringLiteral("08:00:00"));
+        f.LoadAll();
+        f.Checker.Tick();
+        f.Playback.CheckPlaying();
+        TickAt(f, QStringLiteral("08:00:01"));
+        QCOMPARE(f.StoredStatus(QStringLiteral("一")), kStatusDone);
+        QCOMPARE(f.Playing(3), QStringList{kStatusWaiting});
+        f.Playback.CheckPlaying();
+        QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+    }
+
+    void musicThatCannotBeOpenedEndsTheRunAsFailed() {
+        TSchedulerFixture f;
+        f.Player.FailOpen = true;
+        f.AddPlan(kPlanTypeOnce, QStringLiteral("坏"), QStringLiteral("2016-03-28"), QStringLiteral("08:00:00"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("好"), kEveryDay, QStringLiteral("08:00:00"));
+        f.LoadAll();
+        f.Checker.Tick();
+        f.Playback.CheckPlaying();
+        QCOMPARE(f.Boxes->Texts(QStringLiteral("error")), QStringList{QStringLiteral("找不到音乐文件：/music/bell.mp3")});
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log")), QStringLiteral("坏,播放失败"));
+        QCOMPARE(f.StoredStatus(QStringLiteral("坏")), kStatusPlayFailed);
+        QCOMPARE(f.State.FOnceAdapter.RowCount(), 0);
+        QCOMPARE(f.Playing(), QStringList{QStringLiteral("好")});
+        QVERIFY(!f.State.MusicTimerEnabled());
+        f.Player.FailOpen = false;
+        f.Playback.CheckPlaying();
+        QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+    }
+
+    void startUpRestoresWaitingOneTimePlans() {
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeOnce, QStringLiteral("晚"), QStringLiteral("2016-03-27"), QStringLiteral("17:00:00"),
+                  QStringLiteral("18:00:00"), kNoLimit, kNoLimit, kStatusWaiting);
+        f.AddPlan(kPlanTypeOnce, QStringLiteral("早"), QStringLiteral("2016-03-28"), QStringLiteral("07:00:00"),
+                  QStringLiteral("07:30:00"), kNoLimit, kNoLimit, kStatusPlaying);
+        f.AddPlan(kPlanTypeOnce, QStringLiteral("完"), QStringLiteral("2016-03-28"), QStringLiteral("06:00:00"),
+                  QStringLiteral("07:30:00"), kNoLimit, kNoLimit, kStatusDone);
+        f.AddPlan(kPlanTypeDay, QStringLiteral("日"), kEveryDay, QStringLiteral("06:00:00"));
+        f.Playback.LoadPlayingList();
+        QCOMPARE(f.Playing(), (QStringList{"早", "晚"}));
+        QCOMPARE(f.Playing(3), (QStringList{kStatusPlaying, kStatusWaiting}));
+        // A restored playing entry is not started; its end time has passed, so the first tick finishes it.
+        f.Playback.CheckPlaying();
+        QVERIFY(f.Player.Calls.isEmpty());
+        f.State.RemainingPlan = QStringLiteral("07:30:00");
+        f.State.RemainingTime = QStringLiteral("00:01:00");
+        f.Playback.MusicTick();
+        QCOMPARE(f.StoredStatus(QStringLiteral("早")), kStatusDone);
+        f.Playback.CheckPlaying();
+        QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+    }
+
+    void testListening() {
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeMonth, QStringLiteral("月"), QStringLiteral("每月 1 号"), QStringLiteral("06:00:00"),
+                  QStringLiteral("07:00:00"), kNoLimit, kNoLimit, kStatusEnabled, QStringLiteral("/m/test.mp3"));
+        f.LoadAll();
+        f.Playback.TestListen(f.State.FMonthAdapter);
+        QVERIFY(f.Player.Calls.isEmpty());
+        f.State.FMonthAdapter.SetFocusedRow(0);
+        f.Playback.TestListen(f.State.FMonthAdapter);
+        QCOMPARE(f.Player.Calls, (QStringList{"open /m/test.mp3", "play"}));
+        QCOMPARE(f.State.AllTime, QStringLiteral("00:00:02"));
+        // With no plan playing, music ticks change nothing.
+        f.Playback.MusicTick();
+        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:02"));
+        QCOMPARE(f.Player.Mode(), TMPModes::Playing);
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("0"));
+    }
+
+    void pauseWithNothingOpenRaises() {
+        TSchedulerFixture f;
+        QVERIFY_THROWS_EXCEPTION(EMediaError, f.Playback.PauseMusic());
+        QVERIFY(!f.State.PlayEnabled);
+    }
+
+    void volumeSliders() {
+        TFakeVolume device;
+        device.Volume = 0x8000C0FF;
+        TVolumeControl volume(device);
+        int left = 0, right = 0;
+        volume.ReadPositions(left, right);
+        QCOMPARE(left, 192);
+        QCOMPARE(right, 128);
+        volume.LeftChanged(left);
+        volume.RightChanged(right);
+        QCOMPARE(device.Volume, 0x8000C000u);
+        volume.LeftChanged(255);
+        QCOMPARE(device.Volume, 0x8000FF00u);
+    }
+
+    void alignedTicksFallJustAfterEachSlot_data() {
+        QTest::addColumn<int>("perSecond");
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<int>("delay");
+        QTest::newRow("third, from the start") << 3 << 2 << 334;
+        QTest::newRow("third, mid slot") << 3 << 100 << 236;
+        QTest::newRow("third, late in the second") << 3 << 900 << 102;
+        QTest::newRow("third, just before a slot") << 3 << 330 << 339;
+        QTest::newRow("second") << 1 << 2 << 1000;
+        QTest::newRow("second, late") << 1 << 990 << 1012;
+    }
+    void alignedTicksFallJustAfterEachSlot() {
+        QFETCH(int, perSecond);
+        QFETCH(int, ms);
+        QFETCH(int, delay);
+        TFixedClock clock;
+        TAlignedTimer timer(clock, perSecond);
+        QCOMPARE(timer.DelayFrom(ms), delay);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayback)
+#include "tst_playback.moc"

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "TMediaPlayer.h"
+
+#include <QStringList>
+
+// Unit-test stand-in for the real player: records the calls and plays nothing.
+class TFakePlayer final : public TMediaPlayer {
+public:
+    QStringList Calls;
+    qint32 NextLength = 2500;
+    bool FailOpen = false;
+
+    void SetFileName(const QString& fileName) override { FFileName = fileName; }
+    QString FileName() const override { return FFileName; }
+    void Open() override {
+        Close();
+        Calls << QStringLiteral("open ") + FFileName;
+        if (FailOpen)
+            throw EMediaError(QStringLiteral("找不到音乐文件：") + FFileName);
+        FMode = TMPModes::Open;
+        FLength = NextLength;
+    }
+    void Play() override {
+        Calls << QStringLiteral("play");
+        if (FMode != TMPModes::NotReady)
+            FMode = TMPModes::Playing;
+    }
+    void Pause() override {
+        if (FMode == TMPModes::NotReady)
+            throw EMediaError(QStringLiteral("没有打开的音乐"));
+        Calls << QStringLiteral("pause");
+        if (FMode == TMPModes::Playing)
+            FMode = TMPModes::Paused;
+        else if (FMode == TMPModes::Paused)
+            FMode = TMPModes::Playing;
+    }
+    void Resume() override {
+        Calls << QStringLiteral("resume");
+        if (FMode == TMPModes::Paused)
+            FMode = TMPModes::Playing;
+    }
+    void Close() override {
+        if (FMode != TMPModes::NotReady)
+            Calls << QStringLiteral("close");
+        FMode = TMPModes::NotReady;
+        FLength = 0;
+    }
+    TMPModes Mode() const override { return FMode; }
+    qint32 Length() const override { return FLength; }
+
+private:
+    QString FFileName;
+    TMPModes FMode = TMPModes::NotReady;
+    qint32 FLength = 0;
+};
+
+class TFakeVolume final : public TDeviceVolume {
+public:
+    quint32 Volume = 0;
+    QList<quint32> Writes;
+    quint32 GetVolume() override { return Volume; }
+    void SetVolume(quint32 volume) override {
+        Volume = volume;
+        Writes << volume;
+    }
+};
