@@ -1,0 +1,80 @@
+#include "uListCommands.h"
+
+#include "SqliteHelper.h"
+#include "uListViews.h"
+#include "uMessages.h"
+#include "uRecords.h"
+#include "uVirtualTreeHelper.h"
+
+namespace {
+
+const QString kDeleteWarning = QStringLiteral("删除后不能恢复！") + QStringLiteral("\r\r") +
+                               QStringLiteral("选择【是】继续删除，选择【否】取消操作。");
+
+// The ID cell of the focused row, or nothing.
+std::optional<QString> FocusedId(const TVirtualTreeAdapter& list) {
+    const int row = list.FocusedRow();
+    if (row < 0)
+        return std::nullopt;
+    return list.GetCell(1, row);
+}
+
+} // namespace
+
+void DeletePlans(const QString& planType, TVirtualTreeAdapter& list, bool onlyFocused) {
+    QStringList lines{QStringLiteral(" delete from tb_Plan "), QStringLiteral(" where PlanType =") + QuotedStr(planType)};
+    if (onlyFocused) {
+        const auto id = FocusedId(list);
+        if (!id)
+            return;
+        lines << QStringLiteral(" and ID =") + *id;
+    } else if (!Messages().ShowConfirm(QStringLiteral("即将删除【") + planType + QStringLiteral("】的全部计划，") +
+                                       kDeleteWarning)) {
+        return;
+    }
+    DeleteRecord(JoinSql(lines));
+    LoadPlanList(list, planType);
+}
+
+void DeleteHolidays(TVirtualTreeAdapter& holidays, bool onlyFocused) {
+    QStringList lines{QStringLiteral(" delete from tb_Holiday ")};
+    if (onlyFocused) {
+        const auto id = FocusedId(holidays);
+        if (!id)
+            return;
+        lines << QStringLiteral(" where ID =") + *id;
+    } else if (!Messages().ShowConfirm(QStringLiteral("即将删除【排除节假日】的全部记录，") + kDeleteWarning)) {
+        return;
+    }
+    DeleteRecord(JoinSql(lines));
+    LoadHolidayList(holidays);
+}
+
+void SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status) {
+    const auto id = FocusedId(list);
+    if (!id)
+        return;
+    if (UpdateRecord(JoinSql({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status=") + QuotedStr(status),
+                              QStringLiteral(" where ID =") + *id})))
+        LoadPlanList(list, planType);
+}
+
+void SetAllPlansStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status) {
+    if (UpdateRecord(JoinSql({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status=") + QuotedStr(status),
+                              QStringLiteral(" where Status in('已禁用','已启用') "),
+                              QStringLiteral(" and PlanType =") + QuotedStr(planType)})))
+        LoadPlanList(list, planType);
+}
+
+void SetHolidayStatus(TVirtualTreeAdapter& holidays, bool enable, bool onlyFocused) {
+    QStringList lines{QStringLiteral(" update tb_Holiday set "),
+                      QStringLiteral(" Status=") + QuotedStr(enable ? kStatusEnabled : kStatusDisabled)};
+    if (onlyFocused) {
+        const auto id = FocusedId(holidays);
+        if (!id)
+            return;
+        lines << QStringLiteral(" where ID =") + *id;
+    }
+    if (UpdateRecord(JoinSql(lines)))
+        LoadHolidayList(holidays);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class TVirtualTreeAdapter;
+
+// The delete, enable and disable commands of the plan and holiday list menus. Single-row commands act on the
+// list's focused row and do nothing without one; each runs one statement and reloads the list it changed.
+void DeletePlans(const QString& planType, TVirtualTreeAdapter& list, bool onlyFocused);
+void DeleteHolidays(TVirtualTreeAdapter& holidays, bool onlyFocused);
+void SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status);
+// Only plans that are enabled or disabled: fallen-due one-time plans keep their status.
+void SetAllPlansStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status);
+void SetHolidayStatus(TVirtualTreeAdapter& holidays, bool enable, bool onlyFocused);
