@@ -1,0 +1,10 @@
+#!/bin/sh
+# Installs what is missing, builds the program, creates its encrypted database when missing, and starts it.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build -j"$(nproc)"
+mkdir -p build/bin/Data
+[ -f build/bin/Data/Data.dll ] || build/bin/velto-initdb build/bin/Data/Data.dll
+exec build/bin/veltoTimingPlayMusic

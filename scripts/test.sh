@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs what is missing, builds with warnings as errors, starts a private sound server and runs every test.
+#   scripts/test.sh               the normal build
+#   VELTO_SANITIZE=1 scripts/test.sh   the same under AddressSanitizer and UndefinedBehaviorSanitizer
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh --test
+build=build-test
+sanitize=OFF
+if [ "${VELTO_SANITIZE:-0}" = 1 ]; then
+    build=build-sanitize
+    sanitize=ON
+fi
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON -DVELTO_SANITIZE=$sanitize >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+T=$(mktemp -d /tmp/velto-test.XXXXXX)
+eval "$(scripts/sound-server.sh start "$T/pulse")"
+trap 'scripts/sound-server.sh stop "$T/pulse" >/dev/null 2>&1 || true; rm -rf "$T"' EXIT INT TERM
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure

@@ -1,0 +1,210 @@
+#include "ufrmMain.h"
+
+#include "SqliteHelper.h"
+#include "TMediaPlayer.h"
+#include "uAlignedTimer.h"
+#include "uAutostart.h"
+#include "uClock.h"
+#include "uListViews.h"
+#include "uMessages.h"
+#include "ufrmSetting.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTreeView>
+
+TfrmMain::TfrmMain(TMainDeps deps, QWidget* parent)
+    : QMainWindow(parent), FDeps(deps), FRunLog(FState.FLogAdapter, deps.Clock), FChecker(FState, deps.Clock),
+      FPlayback(FState, deps.Clock, deps.Player, FRunLog), FVolume(deps.Volume), FShutdown(deps.Clock, deps.Launcher) {
+    setObjectName(QStringLiteral("frmMain"));
+    FormCreate();
+    CreateWindows();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::FormCreate() {
+    // Dates and times are always formatted with the fixed forms, so nothing of the user's locale is forced.
+    UpdateCaption();
+    resize(1085, 715);
+    QFont windowFont(QStringLiteral("Tahoma"));
+    windowFont.setPixelSize(16);
+    setFont(windowFont);
+    CreateControls();
+    CreateMenus();
+    ConnectEvents();
+    LoadVolume();
+}
+
+void TfrmMain::UpdateCaption() {
+    setWindowTitle(kCaption);
+}
+
+void TfrmMain::CreateWindows() {
+    frmSetting = new TfrmSetting(&ProgramFilePath, [this] { LoadPowerSettings(); }, FDeps.Clock, this);
+}
+
+void TfrmMain::ConnectEvents() {
+    tmrCheckPlan = new TAlignedTimer(FDeps.Clock, 3, this);
+    tmrCheckPlan->setObjectName(QStringLiteral("tmrCheckPlan"));
+    tmrMusicPlayTime = new TAlignedTimer(FDeps.Clock, 1, this);
+    tmrMusicPlayTime->setObjectName(QStringLiteral("tmrMusicPlayTime"));
+    tmrDateTime = new TAlignedTimer(FDeps.Clock, 1, this);
+    tmrDateTime->setObjectName(QStringLiteral("tmrDateTime"));
+    tmrShutdown = new TAlignedTimer(FDeps.Clock, 1, this);
+    tmrShutdown->setObjectName(QStringLiteral("tmrShutdown"));
+    // The playing check runs right after the plan check, so a due plan starts in the tick that finds it.
+    connect(tmrCheckPlan, &TAlignedTimer::Timeout, this, [this] {
+        tmrCheckPlanTimer();
+        tmrCheckPlayingTimer();
+    });
+    connect(tmrMusicPlayTime, &TAlignedTimer::Timeout, this, &TfrmMain::tmrMusicPlayTimeTimer);
+    connect(tmrDateTime, &TAlignedTimer::Timeout, this, &TfrmMain::tmrDateTimeTimer);
+    connect(tmrShutdown, &TAlignedTimer::Timeout, this, &TfrmMain::tmrShutdownTimer);
+    connect(&FState, &TSchedulerState::MusicTimerEnabledChanged, this,
+            [this](bool enabled) { enabled ? tmrMusicPlayTime->Start() : tmrMusicPlayTime->Stop(); });
+    connect(&FState, &TSchedulerState::Changed, this, &TfrmMain::ShowDisplays);
+    connect(&FRunLog, &TRunLog::LogTipChanged, lblLogTip, &QLabel::setText);
+
+    for (QPushButton* button : {btnPlay, btnPause, btnStop})
+        connect(button, &QPushButton::clicked, this,
+                [this, button] { btnPlayClick(button->property("Tag").toInt()); });
+    connect(trckbrLeft, &QSlider::valueChanged, this,
+            [this](int position) { RunGuarded([&] { FVolume.LeftChanged(position); }); });
+    connect(trckbrRight, &QSlider::valueChanged, this,
+            [this](int position) { RunGuarded([&] { FVolume.RightChanged(position); }); });
+    connect(btnSetting, &QPushButton::clicked, this, [this] { frmSetting->ShowSettings(); });
+
+    const std::pair<QTreeView*, QString> planLists[] = {
+        {vstOnce, kPlanTypeOnce}, {vstDay, kPlanTypeDay}, {vstWeek, kPlanTypeWeek}, {vstMonth, kPlanTypeMonth}};
+    for (const auto& [list, kind] : planLists)
+        connect(list, &QTreeView::doubleClicked, this, [this, kind = kind] { RunGuarded([&] { EditPlan(kind); }); });
+    connect(vstHoliday, &QTreeView::doubleClicked, this, [this] { RunGuarded([&] { EditHoliday(); }); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TfrmMain::CommitDataRequest);
+
+    tmrCheckPlan->Start();
+    tmrDateTime->Start();
+    tmrShutdown->Start();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    FormShow();
+}
+
+void TfrmMain::FormShow() {
+    // A store error skips the remaining steps; the window runs on with what was loaded.
+    RunGuarded([this] {
+        for (const QString& kind : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth})
+            LoadPlanList(FState.PlanAdapter(kind), kind);
+        LoadHolidayList(FState.FHolidayAdapter);
+        FPlayback.LoadPlayingList();
+        FRunLog.ShowLog(true);
+        pgcPlan->setCurrentIndex(0);
+        LoadPowerSettings();
+    });
+}
+
+bool TfrmMain::FormCloseQuery() {
+    return Messages().ShowConfirm(
+        QStringLiteral("是否要关闭软件？\r\r选择【是】关闭软件，选择【否】取消操作"));
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery()) {
+        event->accept();
+        qApp->quit();
+    } else {
+        event->ignore();
+    }
+}
+
+void TfrmMain::CommitDataRequest(QSessionManager& manager) {
+    // Logging off asks the same question; 否 cancels the log-off.
+    if (manager.allowsInteraction()) {
+        const bool close = FormCloseQuery();
+        manager.release();
+        if (!close)
+            manager.cancel();
+    }
+}
+
+void TfrmMain::tmrCheckPlanTimer() {
+    RunGuarded([this] { FChecker.Tick(); });
+}
+
+void TfrmMain::tmrCheckPlayingTimer() {
+    RunGuarded([this] { FPlayback.CheckPlaying(); });
+}
+
+void TfrmMain::tmrMusicPlayTimeTimer() {
+    RunGuarded([this] { FPlayback.MusicTick(); });
+}
+
+void TfrmMain::tmrDateTimeTimer() {
+    const QDateTime now = FDeps.Clock.Now();
+    pnlTime->setText(now.date().toString(QStringLiteral("yyyy年MM月dd日")) + QLatin1Char('\n') +
+                     now.time().toString(kTimeFormat));
+}
+
+void TfrmMain::tmrShutdownTimer() {
+    RunGuarded([this] { FShutdown.Tick(); });
+}
+
+void TfrmMain::LoadPowerSettings() {
+    FShutdown.LoadPowerSettings();
+}
+
+void TfrmMain::ShowDisplays() {
+    lblRemainingPlan->setText(FState.RemainingPlan);
+    lblAllTime->setText(FState.AllTime);
+    lblRemainingTime->setText(FState.RemainingTime);
+    btnPlay->setEnabled(FState.PlayEnabled);
+    btnPause->setEnabled(FState.PauseEnabled);
+    btnStop->setEnabled(FState.StopEnabled);
+}
+
+void TfrmMain::LoadVolume() {
+    RunGuarded([this] {
+        int left = 0;
+        int right = 0;
+        FVolume.ReadPositions(left, right);
+        // A moved slider writes its channel back, as a move by the user does.
+        trckbrLeft->setValue(left);
+        trckbrRight->setValue(right);
+    });
+}
+
+void TfrmMain::btnPlayClick(int tag) {
+    RunGuarded([this, tag] {
+        switch (tag) {
+        case 1:
+            FPlayback.PlayMusic();
+            break;
+        case 2:
+            FPlayback.PauseMusic();
+            break;
+        case 3:
+            FPlayback.StopMusic();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void TfrmMain::AddPlan(const QString&) {}
+
+void TfrmMain::EditPlan(const QString&) {}
+
+void TfrmMain::AddHoliday() {}
+
+void TfrmMain::EditHoliday() {}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "uPlanCheck.h"
+#include "uPlayback.h"
+#include "uPowerControl.h"
+#include "uRunLog.h"
+#include "uSchedulerState.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSessionManager;
+class QSlider;
+class QTabWidget;
+class QTreeView;
+class TAlignedTimer;
+class TClock;
+class TDeviceVolume;
+class TMediaPlayer;
+class TfrmEditMaster;
+class TfrmEditOnce;
+class TfrmEditDay;
+class TfrmEditWeek;
+class TfrmEditMonth;
+class TfrmEditHoliday;
+class TfrmSetting;
+struct TEditorContext;
+
+// What the main window works with; the program passes the real ones, tests their own.
+struct TMainDeps {
+    TClock& Clock;
+    TMediaPlayer& Player;
+    TDeviceVolume& Volume;
+    TCommandLauncher& Launcher;
+};
+
+// The main window: lays out the lists, displays and controls, drives the timers and wires every event to the
+// scheduler, run log, commands, editors and settings. It holds no logic of its own.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static inline const QString kCaption = QStringLiteral("Velto定时播放音乐软件 V20160328");
+
+    explicit TfrmMain(TMainDeps deps, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    TSchedulerState& State() { return FState; }
+    TPlayback& Playback() { return FPlayback; }
+    TPlanChecker& Checker() { return FChecker; }
+    TRunLog& RunLog() { return FRunLog; }
+    TShutdownTimer& ShutdownTimer() { return FShutdown; }
+
+    // One tick of each timer, as the timers run them (tests call these directly).
+    void tmrCheckPlanTimer();
+    void tmrCheckPlayingTimer();
+    void tmrMusicPlayTimeTimer();
+    void tmrDateTimeTimer();
+    void tmrShutdownTimer();
+    void LoadPowerSettings();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void CommitDataRequest(QSessionManager& manager);
+    void CreateControls();
+    QWidget* CreateLeftGroup();
+    QWidget* CreateRightGroup();
+    void CreateMenus();
+    void CreateWindows();
+    void ConnectEvents();
+    void UpdateCaption();
+    void ShowDisplays();
+    void LoadVolume();
+    void btnPlayClick(int tag);
+    void EditPlan(const QString& planType);
+    void AddPlan(const QString& planType);
+    void AddHoliday();
+    void EditHoliday();
+
+    TMainDeps FDeps;
+    TSchedulerState FState;
+    TRunLog FRunLog;
+    TPlanChecker FChecker;
+    TPlayback FPlayback;
+    TVolumeControl FVolume;
+    TShutdownTimer FShutdown;
+    bool FShown = false;
+
+    TAlignedTimer* tmrCheckPlan = nullptr; // also runs the playing check right after the plan check
+    TAlignedTimer* tmrMusicPlayTime = nullptr;
+    TAlignedTimer* tmrDateTime = nullptr;
+    TAlignedTimer* tmrShutdown = nullptr;
+
+    QTabWidget* pgcPlan = nullptr;
+    QTreeView* vstOnce = nullptr;
+    QTreeView* vstDay = nullptr;
+    QTreeView* vstWeek = nullptr;
+    QTreeView* vstMonth = nullptr;
+    QTreeView* vstHoliday = nullptr;
+    QTreeView* vstPlaying = nullptr;
+    QTreeView* vstLog = nullptr;
+    QLabel* lblLogTip = nullptr;
+    QLabel* pnlTime = nullptr;
+    QPushButton* btnPlay = nullptr;
+    QPushButton* btnPause = nullptr;
+    QPushButton* btnStop = nullptr;
+    QSlider* trckbrLeft = nullptr;
+    QSlider* trckbrRight = nullptr;
+    QLabel* lblRemainingPlan = nullptr;
+    QLabel* lblAllTime = nullptr;
+    QLabel* lblRemainingTime = nullptr;
+    QPushButton* btnSetting = nullptr;
+
+    TfrmEditMaster* frmEditMaster = nullptr;
+    TfrmEditOnce* frmEditOnce = nullptr;
+    TfrmEditDay* frmEditDay = nullptr;
+    TfrmEditWeek* frmEditWeek = nullptr;
+    TfrmEditMonth* frmEditMonth = nullptr;
+    TfrmEditHoliday* frmEditHoliday = nullptr;
+    TfrmSetting* frmSetting = nullptr;
+};

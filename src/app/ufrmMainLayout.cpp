@@ -1,0 +1,201 @@
+// Layout of the main window: the lists on the left, clock, player controls and displays on the right, and the
+// context menus of the lists.
+#include "ufrmMain.h"
+
+#include "uGridView.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* TipLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPixelSize(18);
+    label->setFont(font);
+    return label;
+}
+
+QTreeView* GridList(const QString& name, TVirtualTreeAdapter& adapter, QWidget* parent) {
+    auto* view = new QTreeView(parent);
+    view->setObjectName(name);
+    AttachGridView(view, &adapter);
+    return view;
+}
+
+// A box holding one big centred time display.
+QGroupBox* TimeBox(const QString& name, const QString& caption, QLabel*& label, QWidget* parent) {
+    auto* box = new QGroupBox(caption, parent);
+    box->setObjectName(name);
+    label = new QLabel(QStringLiteral("00:00:00"), box);
+    label->setObjectName(name.mid(2).prepend(QStringLiteral("lbl")));
+    label->setAlignment(Qt::AlignCenter);
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setBold(true);
+    font.setPixelSize(40);
+    label->setFont(font);
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(label);
+    return box;
+}
+
+} // namespace
+
+void TfrmMain::CreateControls() {
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(5, 0, 5, 5);
+    layout->setSpacing(6);
+    layout->addWidget(CreateLeftGroup(), 1);
+    layout->addWidget(CreateRightGroup());
+    setCentralWidget(central);
+}
+
+QWidget* TfrmMain::CreateLeftGroup() {
+    auto* gbLeft = new QWidget(this);
+    gbLeft->setObjectName(QStringLiteral("gbLeft"));
+    auto* splitter = new QSplitter(Qt::Vertical, gbLeft);
+    splitter->setHandleWidth(10);
+    splitter->setChildrenCollapsible(false);
+
+    auto* pnlPlan = new QWidget(splitter);
+    pnlPlan->setObjectName(QStringLiteral("pnlPlan"));
+    auto* planLayout = new QVBoxLayout(pnlPlan);
+    planLayout->setContentsMargins(0, 0, 0, 0);
+    auto* lblPlanTip = TipLabel(QStringLiteral("↓ 播放计划 (编辑: 请在列表框中点击鼠标右键或双击)"), pnlPlan);
+    lblPlanTip->setObjectName(QStringLiteral("lblPlanTip"));
+    planLayout->addWidget(lblPlanTip);
+    pgcPlan = new QTabWidget(pnlPlan);
+    pgcPlan->setObjectName(QStringLiteral("pgcPlan"));
+    QFont tabFont = pgcPlan->font();
+    tabFont.setPixelSize(17);
+    pgcPlan->tabBar()->setFont(tabFont);
+    vstOnce = GridList(QStringLiteral("vstOnce"), FState.FOnceAdapter, pgcPlan);
+    vstDay = GridList(QStringLiteral("vstDay"), FState.FDayAdapter, pgcPlan);
+    vstWeek = GridList(QStringLiteral("vstWeek"), FState.FWeekAdapter, pgcPlan);
+    vstMonth = GridList(QStringLiteral("vstMonth"), FState.FMonthAdapter, pgcPlan);
+    vstHoliday = GridList(QStringLiteral("vstHoliday"), FState.FHolidayAdapter, pgcPlan);
+    pgcPlan->addTab(vstOnce, QStringLiteral("★一次性定时播放（不排除节假日）"));
+    pgcPlan->addTab(vstDay, QStringLiteral("★每天定时播放"));
+    pgcPlan->addTab(vstWeek, QStringLiteral("★每周定时播放"));
+    pgcPlan->addTab(vstMonth, QStringLiteral("★每月定时播放"));
+    pgcPlan->addTab(vstHoliday, QStringLiteral("☆排除节假日"));
+    const char* const tabNames[] = {"tbshtOnce", "tbshtDay", "tbshtWeek", "tbshtMonth", "tbshtHoliday"};
+    for (int i = 0; i < pgcPlan->count(); ++i)
+        pgcPlan->widget(i)->setProperty("tabName", QString::fromLatin1(tabNames[i]));
+    planLayout->addWidget(pgcPlan);
+
+    auto* pnlPlay = new QWidget(splitter);
+    pnlPlay->setObjectName(QStringLiteral("pnlPlay"));
+    auto* playLayout = new QVBoxLayout(pnlPlay);
+    playLayout->setContentsMargins(0, 6, 0, 0);
+    auto* lblPlayTip = TipLabel(QStringLiteral("↓ 正在执行的计划 (停止: 请在列表框中点击鼠标右键)"), pnlPlay);
+    lblPlayTip->setObjectName(QStringLiteral("lblPlayTip"));
+    playLayout->addWidget(lblPlayTip);
+    vstPlaying = GridList(QStringLiteral("vstPlaying"), FState.FPlayingAdapter, pnlPlay);
+    playLayout->addWidget(vstPlaying);
+
+    auto* pnlLog = new QWidget(splitter);
+    pnlLog->setObjectName(QStringLiteral("pnlLog"));
+    auto* logLayout = new QVBoxLayout(pnlLog);
+    logLayout->setContentsMargins(0, 6, 0, 0);
+    lblLogTip = TipLabel(FRunLog.LogTip(), pnlLog);
+    lblLogTip->setObjectName(QStringLiteral("lblLogTip"));
+    logLayout->addWidget(lblLogTip);
+    vstLog = GridList(QStringLiteral("vstLog"), FState.FLogAdapter, pnlLog);
+    logLayout->addWidget(vstLog);
+
+    splitter->addWidget(pnlPlan);
+    splitter->addWidget(pnlPlay);
+    splitter->addWidget(pnlLog);
+    splitter->setStretchFactor(0, 1);
+    splitter->setSizes({358, 178, 179});
+    auto* layout = new QVBoxLayout(gbLeft);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+    return gbLeft;
+}
+
+QWidget* TfrmMain::CreateRightGroup() {
+    auto* gbRight = new QWidget(this);
+    gbRight->setObjectName(QStringLiteral("gbRight"));
+    gbRight->setFixedWidth(219);
+    auto* layout = new QVBoxLayout(gbRight);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* gbTime = new QGroupBox(QStringLiteral("北京时间"), gbRight);
+    gbTime->setObjectName(QStringLiteral("gbTime"));
+    pnlTime = new QLabel(QStringLiteral("2015年03月18日\n08:08:08"), gbTime);
+    pnlTime->setObjectName(QStringLiteral("pnlTime"));
+    pnlTime->setAlignment(Qt::AlignCenter);
+    QFont clockFont(QStringLiteral("Times New Roman"));
+    clockFont.setBold(true);
+    clockFont.setPixelSize(25);
+    pnlTime->setFont(clockFont);
+    (new QVBoxLayout(gbTime))->addWidget(pnlTime);
+    layout->addWidget(gbTime);
+    layout->addSpacing(24);
+
+    auto* gbPlay = new QGroupBox(QStringLiteral("播放控制"), gbRight);
+    gbPlay->setObjectName(QStringLiteral("gbPlay"));
+    auto* playLayout = new QVBoxLayout(gbPlay);
+    auto* buttons = new QHBoxLayout;
+    const QStyle::StandardPixmap pictures[] = {QStyle::SP_MediaPlay, QStyle::SP_MediaPause, QStyle::SP_MediaStop};
+    QPushButton** fields[] = {&btnPlay, &btnPause, &btnStop};
+    const char* const names[] = {"btnPlay", "btnPause", "btnStop"};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QPushButton(gbPlay);
+        button->setObjectName(QString::fromLatin1(names[i]));
+        button->setProperty("Tag", i + 1);
+        button->setIcon(style()->standardIcon(pictures[i]));
+        button->setIconSize(QSize(50, 50));
+        button->setEnabled(false);
+        buttons->addWidget(button);
+        *fields[i] = button;
+    }
+    playLayout->addLayout(buttons);
+    const auto volumeRow = [&](const QString& labelName, const QString& caption, const QString& sliderName,
+                               const QString& hint) {
+        auto* row = new QHBoxLayout;
+        auto* label = new QLabel(caption, gbPlay);
+        label->setObjectName(labelName);
+        auto* slider = new QSlider(Qt::Horizontal, gbPlay);
+        slider->setObjectName(sliderName);
+        slider->setRange(0, 255);
+        slider->setToolTip(hint);
+        row->addWidget(label);
+        row->addWidget(slider);
+        playLayout->addLayout(row);
+        return slider;
+    };
+    trckbrLeft = volumeRow(QStringLiteral("lblVolumeLeft"), QStringLiteral("左"), QStringLiteral("trckbrLeft"),
+                           QStringLiteral("调整左声道"));
+    trckbrRight = volumeRow(QStringLiteral("lblVolumeRight"), QStringLiteral("右"), QStringLiteral("trckbrRight"),
+                            QStringLiteral("调整右声道"));
+    layout->addWidget(gbPlay);
+    layout->addSpacing(24);
+    layout->addWidget(TimeBox(QStringLiteral("gbRemainingPlan"), QStringLiteral("当前计划－结束时间"),
+                              lblRemainingPlan, gbRight));
+    layout->addSpacing(12);
+    layout->addWidget(TimeBox(QStringLiteral("gbAllTime"), QStringLiteral("当前音乐－持续时间"), lblAllTime, gbRight));
+    layout->addSpacing(12);
+    layout->addWidget(TimeBox(QStringLiteral("gbRemainingTime"), QStringLiteral("当前音乐－剩余时间"),
+                              lblRemainingTime, gbRight));
+    layout->addStretch(1);
+    btnSetting = new QPushButton(style()->standardIcon(QStyle::SP_ComputerIcon), QStringLiteral("系统设置"), gbRight);
+    btnSetting->setObjectName(QStringLiteral("btnSetting"));
+    btnSetting->setFixedHeight(42);
+    layout->addWidget(btnSetting);
+    return gbRight;
+}

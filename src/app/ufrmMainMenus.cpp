@@ -1,0 +1,119 @@
+// The context menus of the seven lists.
+#include "ufrmMain.h"
+
+#include "uListCommands.h"
+#include "uMessages.h"
+
+#include <QMenu>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTreeView>
+
+namespace {
+
+// The menu image list: 0 test listening, 1 add, 2 change, 3 delete, 4 enable, 5 disable, 7 settings.
+QIcon MenuIcon(const QStyle* style, int index) {
+    static const QStyle::StandardPixmap kPictures[] = {
+        QStyle::SP_MediaVolume,       QStyle::SP_FileDialogNewFolder, QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_TrashIcon,         QStyle::SP_DialogApplyButton,   QStyle::SP_DialogCancelButton,
+        QStyle::SP_BrowserReload,     QStyle::SP_ComputerIcon};
+    return style->standardIcon(kPictures[index]);
+}
+
+QAction* Item(QMenu* menu, const QString& name, const QString& caption, int icon, std::function<void()> handler) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    if (icon >= 0)
+        action->setIcon(MenuIcon(menu->style(), icon));
+    QObject::connect(action, &QAction::triggered, menu, [handler = std::move(handler)] { RunGuarded(handler); });
+    return action;
+}
+
+void PopupOn(QWidget* owner, QWidget* area, QMenu* menu) {
+    owner->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(owner, &QWidget::customContextMenuRequested, menu,
+                     [area, menu](const QPoint& pos) { menu->popup(area->mapToGlobal(pos)); });
+}
+
+} // namespace
+
+void TfrmMain::CreateMenus() {
+    struct TPlanList {
+        const char* Menu;
+        const char* Suffix;
+        QString Kind;
+        QTreeView* List;
+    };
+    const TPlanList lists[] = {{"pmOnce", "Once", kPlanTypeOnce, vstOnce},
+                               {"pmDay", "Day", kPlanTypeDay, vstDay},
+                               {"pmWeek", "Week", kPlanTypeWeek, vstWeek},
+                               {"pmMonth", "Month", kPlanTypeMonth, vstMonth}};
+    for (const TPlanList& l : lists) {
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QString::fromLatin1(l.Menu));
+        const QString s = QString::fromLatin1(l.Suffix);
+        const QString kind = l.Kind;
+        TVirtualTreeAdapter& adapter = FState.PlanAdapter(kind);
+        Item(menu, QStringLiteral("mniTest") + s, QStringLiteral("试听"), 0,
+             [this, &adapter] { FPlayback.TestListen(adapter); });
+        menu->addSeparator();
+        // The one-time add item has its own historical name.
+        Item(menu, (kind == kPlanTypeOnce ? QStringLiteral("mniNAdd") : QStringLiteral("mniAdd")) + s,
+             QStringLiteral("添加"), 1, [this, kind] { AddPlan(kind); });
+        Item(menu, QStringLiteral("mniEdit") + s, QStringLiteral("修改"), 2, [this, kind] { EditPlan(kind); });
+        Item(menu, QStringLiteral("mniDelete") + s, QStringLiteral("删除"), 3,
+             [kind, &adapter] { DeletePlans(kind, adapter, true); });
+        menu->addSeparator();
+        Item(menu, QStringLiteral("mniEnable") + s, QStringLiteral("启用"), 4,
+             [kind, &adapter] { SetPlanStatus(kind, adapter, kStatusEnabled); });
+        Item(menu, QStringLiteral("mniDisable") + s, QStringLiteral("禁用"), 5,
+             [kind, &adapter] { SetPlanStatus(kind, adapter, kStatusDisabled); });
+        menu->addSeparator();
+        Item(menu, QStringLiteral("mniEnableAll") + s, QStringLiteral("启用全部"), -1,
+             [kind, &adapter] { SetAllPlansStatus(kind, adapter, kStatusEnabled); });
+        Item(menu, QStringLiteral("mniDisableAll") + s, QStringLiteral("禁用全部"), -1,
+             [kind, &adapter] { SetAllPlansStatus(kind, adapter, kStatusDisabled); });
+        Item(menu, QStringLiteral("mniDeleteAll") + s, QStringLiteral("删除全部"), -1,
+             [kind, &adapter] { DeletePlans(kind, adapter, false); });
+        PopupOn(l.List, l.List->viewport(), menu);
+        if (kind == kPlanTypeMonth) // the monthly menu belongs to the page control: the tab strip opens it too
+            PopupOn(pgcPlan, pgcPlan, menu);
+    }
+
+    auto* pmHoliday = new QMenu(this);
+    pmHoliday->setObjectName(QStringLiteral("pmHoliday"));
+    TVirtualTreeAdapter& holidays = FState.FHolidayAdapter;
+    Item(pmHoliday, QStringLiteral("mniAddHoliday"), QStringLiteral("添加"), 1, [this] { AddHoliday(); });
+    Item(pmHoliday, QStringLiteral("mniEditHoliday"), QStringLiteral("修改"), 2, [this] { EditHoliday(); });
+    Item(pmHoliday, QStringLiteral("mniDeleteHoliday"), QStringLiteral("删除"), 3,
+         [&holidays] { DeleteHolidays(holidays, true); });
+    pmHoliday->addSeparator();
+    Item(pmHoliday, QStringLiteral("mniEnableHoliday"), QStringLiteral("启用"), 4,
+         [&holidays] { SetHolidayStatus(holidays, true, true); });
+    Item(pmHoliday, QStringLiteral("mniDisableHoliday"), QStringLiteral("禁用"), 5,
+         [&holidays] { SetHolidayStatus(holidays, false, true); });
+    pmHoliday->addSeparator();
+    Item(pmHoliday, QStringLiteral("mniEnableAllHoliday"), QStringLiteral("启用全部"), -1,
+         [&holidays] { SetHolidayStatus(holidays, true, false); });
+    Item(pmHoliday, QStringLiteral("mniDisableAllHoliday"), QStringLiteral("禁用全部"), -1,
+         [&holidays] { SetHolidayStatus(holidays, false, false); });
+    Item(pmHoliday, QStringLiteral("mniDeleteAllHoliday"), QStringLiteral("删除全部"), -1,
+         [&holidays] { DeleteHolidays(holidays, false); });
+    PopupOn(vstHoliday, vstHoliday->viewport(), pmHoliday);
+
+    auto* pmPlaying = new QMenu(this);
+    pmPlaying->setObjectName(QStringLiteral("pmPlaying"));
+    Item(pmPlaying, QStringLiteral("mniStopThisPlan"), QStringLiteral("停止所选计划"), 5,
+         [this] { FPlayback.StopThisPlan(); });
+    PopupOn(vstPlaying, vstPlaying->viewport(), pmPlaying);
+
+    auto* pmLog = new QMenu(this);
+    pmLog->setObjectName(QStringLiteral("pmLog"));
+    Item(pmLog, QStringLiteral("mniShowTodayLog"), QStringLiteral("显示今天运行日志"), 4,
+         [this] { FRunLog.ShowLog(true); });
+    Item(pmLog, QStringLiteral("mniShowAllLog"), QStringLiteral("显示全部运行日志"), 4,
+         [this] { FRunLog.ShowLog(false); });
+    Item(pmLog, QStringLiteral("mniDeleteAllLog"), QStringLiteral("删除全部运行日志"), 3,
+         [this] { FRunLog.DeleteAllLog(); });
+    PopupOn(vstLog, vstLog->viewport(), pmLog);
+}
