@@ -60,6 +60,6 @@ public:
     double Frequency(int channel, qint64 from, qint64 to) const;
 
 private:
-    const QVector<qint16>& FSamples;
+    QVector<qint16> FSamples;
     QVector<TRun> FRuns;
 };

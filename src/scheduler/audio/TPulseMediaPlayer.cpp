@@ -140,13 +140,17 @@ void TPulseMediaPlayer::Open() {
         throw FileError(QStringLiteral("无法播放音乐文件（解码器不可用）："), fileName);
     }
     mpg123_param(playback->Decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    const QByteArray path = QFile::encodeName(fileName);
-    if (mpg123_open_fixed(playback->Decoder, path.constData(), MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK) {
-        // Opening also looks for the first frame, so only an access error means the file could not be read.
-        throw FileError(mpg123_errcode(playback->Decoder) == MPG123_BAD_FILE
-                            ? QStringLiteral("无法读取音乐文件：")
-                            : QStringLiteral("无法播放音乐文件（不是有效的MP3文件）："),
-                        fileName);
+    // 16-bit stereo at the file's own rate. Not mpg123_open_fixed: it scans the file as well, and the scan
+    // below would then run twice.
+    mpg123_format_none(playback->Decoder);
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i) {
+        mpg123_format(playback->Decoder, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    }
+    if (mpg123_open(playback->Decoder, QFile::encodeName(fileName).constData()) != MPG123_OK) {
+        throw FileError(QStringLiteral("无法读取音乐文件："), fileName);
     }
     int channels = 0;
     int encoding = 0;
