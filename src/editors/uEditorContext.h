@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class TClock;
+
+// What the editors need from the main window: the clock for today's date, and the reload of the list
+// that a stored change belongs to.
+struct TEditorContext {
+    const TClock& Clock;
+    std::function<void(const QString& planType)> ReloadPlanList; // main window reloads that kind's list
+    std::function<void()> ReloadHolidayList;
+};

@@ -1,0 +1,62 @@
+#include "uEditorHelper.h"
+
+#include "uMessages.h"
+#include "uRecords.h"
+
+#include <QDateEdit>
+#include <QLabel>
+
+void SetupEditorWindow(QWidget* window, QWidget* mainWindow, const QString& name, const QString& caption, int width,
+                       int height) {
+    window->setParent(mainWindow, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    window->setObjectName(name);
+    window->setWindowTitle(caption);
+    window->setFixedSize(width, height);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    window->setFont(font);
+}
+
+void ShowEditorWindow(QWidget* window) {
+    if (window->isVisible()) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    } else {
+        if (QWidget* owner = window->parentWidget())
+            window->move(owner->window()->frameGeometry().center() - window->rect().center());
+        window->show();
+    }
+    window->raise();
+    window->activateWindow();
+}
+
+QDateEdit* MakeDateBox(QWidget* parent, const QString& name, int left, int top, QDate date) {
+    auto* box = MakeControl<QDateEdit>(parent, name, left, top, 120, 24);
+    box->setDisplayFormat(kDateFormat);
+    box->setCalendarPopup(true);
+    box->setDate(date);
+    return box;
+}
+
+QLabel* MakeHintLine(QWidget* parent, int left, int top, int width) {
+    auto* label = MakeControl<QLabel>(parent, QStringLiteral("lblMsg"), left, top, width, 22);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setText(QStringLiteral("提示:-"));
+    return label;
+}
+
+std::optional<QDate> ReadStoredDate(const QString& text) {
+    const QDate date = QDate::fromString(text, kDateFormat);
+    if (date.isValid())
+        return date;
+    Messages().ShowError(QStringLiteral("无法读取日期“%1”：日期应为 yyyy-MM-dd 格式。").arg(text));
+    return std::nullopt;
+}
+
+QString StoredIdText(const QString& id) {
+    bool ok = false;
+    const qlonglong value = id.trimmed().toLongLong(&ok);
+    return ok ? QString::number(value) : QString();
+}

@@ -1,0 +1,508 @@
+#include "ufrmEditMaster.h"
+
+#include "SqliteHelper.h"
+#include "uClock.h"
+#include "uComboHelper.h"
+#include "uEditorHelper.h"
+#include "uListViews.h"
+#include "uMessages.h"
+#include "uPlayback.h"
+#include "uRecords.h"
+#include "uVirtualTreeHelper.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+
+#include <array>
+
+namespace {
+
+const QString kAdd = QStringLiteral("添加");
+const QString kNameExists = QStringLiteral("提示: 此计划名称已存在: ");
+const QString kUpdateFailed = QStringLiteral("提示: 修改失败！");
+
+// The local files of a drop, in the order the drop gives them.
+QStringList LocalFiles(const QMimeData* mime) {
+    QStringList files;
+    if (mime && mime->hasUrls())
+        for (const QUrl& url : mime->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
+}
+
+// Of the name after the last folder separator, the last four characters decide: ".mp3" in any case.
+bool IsMp3Path(const QString& path) {
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return name.right(4).toLower() == QStringLiteral(".mp3");
+}
+
+QTime TimeOf(const QString& text) {
+    return QTime::fromString(text, kTimeFormat);
+}
+
+} // namespace
+
+TfrmEditMaster::TfrmEditMaster(TEditorContext& context, QWidget* mainWindow)
+    : TfrmEditMaster(context, mainWindow, QString(), QStringLiteral("主窗口")) {
+    setObjectName(QStringLiteral("frmEditMaster"));
+}
+
+TfrmEditMaster::TfrmEditMaster(TEditorContext& context, QWidget* mainWindow, const QString& planType,
+                               const QString& caption)
+    : QWidget(nullptr), FContext(context), FPlanType(planType) {
+    SetupEditorWindow(this, mainWindow, QString(), caption, 580, 472);
+    CreateControls();
+    ConnectEvents();
+    FormCreate();
+}
+
+void TfrmEditMaster::CreateControls() {
+    gbTime = MakeControl<QGroupBox>(this, QStringLiteral("gbTime"), 5, 5, 570, 90);
+    gbTime->setTitle(QStringLiteral("定时信息"));
+
+    gbMusicUrl = MakeControl<QGroupBox>(this, QStringLiteral("gbMusicUrl"), 5, 100, 570, 70);
+    gbMusicUrl->setTitle(QStringLiteral("播放内容（MP3格式，支持拖放）"));
+    lbl5 = MakeControl<QLabel>(gbMusicUrl, QStringLiteral("lbl5"), 15, 31, 70, 22);
+    lbl5->setText(QStringLiteral("音乐文件:"));
+    edtMusicUrl = MakeControl<QLineEdit>(gbMusicUrl, QStringLiteral("edtMusicUrl"), 88, 30, 430, 24);
+    btnSelectFile = MakeControl<QPushButton>(gbMusicUrl, QStringLiteral("btnSelectFile"), 524, 29, 30, 26);
+    btnSelectFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    btnSelectFile->setToolTip(QStringLiteral("选择音乐文件"));
+
+    gbPlayType = MakeControl<QGroupBox>(this, QStringLiteral("gbPlayType"), 5, 175, 570, 140);
+    gbPlayType->setTitle(QStringLiteral("播放时间"));
+    lbl6 = MakeControl<QLabel>(gbPlayType, QStringLiteral("lbl6"), 15, 24, 540, 22);
+    lbl6->setText(QStringLiteral("温馨提示: 音乐播放结束或到了结束时间则该计划成功完成"));
+    const auto timeRow = [this](const QString& prefix, const QString& caption, int top) {
+        auto* label = MakeControl<QLabel>(gbPlayType, QStringLiteral("lbl2") + prefix, 15, top + 1, 70, 22);
+        label->setText(caption);
+        const QString parts[] = {QStringLiteral("Hour"), QStringLiteral("Minute"), QStringLiteral("Second")};
+        const QString units[] = {QStringLiteral("时"), QStringLiteral("分"), QStringLiteral("秒")};
+        QComboBox* boxes[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            const int left = 88 + i * 85;
+            boxes[i] = MakeControl<QComboBox>(gbPlayType, QStringLiteral("cbb") + prefix + parts[i], left, top, 55, 24);
+            auto* unit =
+                MakeControl<QLabel>(gbPlayType, QStringLiteral("lbl2") + prefix + parts[i], left + 60, top + 1, 20, 22);
+            unit->setText(units[i]);
+        }
+        return std::array<QComboBox*, 3>{boxes[0], boxes[1], boxes[2]};
+    };
+    const auto begin = timeRow(QStringLiteral("Begin"), QStringLiteral("开始时间:"), 52);
+    cbbBeginHour = begin[0];
+    cbbBeginMinute = begin[1];
+    cbbBeginSecond = begin[2];
+    const auto end = timeRow(QStringLiteral("End"), QStringLiteral("结束时间:"), 84);
+    cbbEndHour = end[0];
+    cbbEndMinute = end[1];
+    cbbEndSecond = end[2];
+    lblPlanLong = MakeControl<QLabel>(gbPlayType, QStringLiteral("lblPlanLong"), 15, 112, 540, 22);
+    lblPlanLong->setText(QStringLiteral("持续时长:"));
+
+    gbLimitDate = MakeControl<QGroupBox>(this, QStringLiteral("gbLimitDate"), 5, 320, 570, 70);
+    gbLimitDate->setTitle(QStringLiteral("限制日期"));
+    chkLimitDate = MakeControl<QCheckBox>(gbLimitDate, QStringLiteral("chkLimitDate"), 15, 31, 90, 22);
+    chkLimitDate->setText(QStringLiteral("日期范围:"));
+    deLimitBeginDate = MakeDateBox(gbLimitDate, QStringLiteral("deLimitBeginDate"), 110, 30, QDate());
+    lbl1 = MakeControl<QLabel>(gbLimitDate, QStringLiteral("lbl1"), 240, 31, 20, 22);
+    lbl1->setText(QStringLiteral("至"));
+    deLimitEndDate = MakeDateBox(gbLimitDate, QStringLiteral("deLimitEndDate"), 265, 30, QDate());
+
+    lblMsg = MakeHintLine(this, 10, 430, 380);
+    btnOK = MakeControl<QPushButton>(this, QStringLiteral("btnOK"), 400, 428, 80, 28);
+    btnOK->setText(QStringLiteral("确定"));
+    btnCancel = MakeControl<QPushButton>(this, QStringLiteral("btnCancel"), 490, 428, 80, 28);
+    btnCancel->setText(QStringLiteral("取消"));
+    // Enter on a focused button presses it; Enter anywhere else presses OK (keyPressEvent).
+    for (QPushButton* button : {btnSelectFile, btnOK, btnCancel})
+        button->setAutoDefault(true);
+    btnOK->setDefault(true);
+
+    tmrAutoCleanMsg = new QTimer(this);
+    tmrAutoCleanMsg->setObjectName(QStringLiteral("tmrAutoCleanMsg"));
+    tmrAutoCleanMsg->setInterval(1000);
+}
+
+void TfrmEditMaster::ConnectEvents() {
+    const auto guarded = [this](void (TfrmEditMaster::*handler)()) {
+        return [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); };
+    };
+    connect(btnSelectFile, &QPushButton::clicked, this, guarded(&TfrmEditMaster::btnSelectFileClick));
+    // activated: only the user's choice moves the duration line, not a fill or a load.
+    for (QComboBox* box : {cbbBeginHour, cbbBeginMinute, cbbBeginSecond, cbbEndHour, cbbEndMinute, cbbEndSecond})
+        connect(box, &QComboBox::activated, this, guarded(&TfrmEditMaster::cbbBeginHourChange));
+    // toggled, not clicked: ticking the box from code must also switch the date boxes.
+    connect(chkLimitDate, &QCheckBox::toggled, this, guarded(&TfrmEditMaster::chkLimitDateClick));
+    connect(btnOK, &QPushButton::clicked, this, guarded(&TfrmEditMaster::btnOKClick));
+    connect(btnCancel, &QPushButton::clicked, this, guarded(&TfrmEditMaster::btnCancelClick));
+    connect(tmrAutoCleanMsg, &QTimer::timeout, this, guarded(&TfrmEditMaster::tmrAutoCleanMsgTimer));
+}
+
+void TfrmEditMaster::FormCreate() {
+    setAcceptDrops(true);
+    const QDate today = FContext.Clock.Now().date();
+    deLimitBeginDate->setDate(today);
+    deLimitEndDate->setDate(today);
+    FillHours(cbbBeginHour);
+    FillHours(cbbEndHour);
+    FillMinutes(cbbBeginMinute);
+    FillMinutes(cbbEndMinute);
+    FillSeconds(cbbBeginSecond);
+    FillSeconds(cbbEndSecond);
+    chkLimitDateClick();
+}
+
+void TfrmEditMaster::CreatePlanNameBox() {
+    lbl3 = MakeControl<QLabel>(gbTime, QStringLiteral("lbl3"), 15, 25, 70, 22);
+    lbl3->setText(QStringLiteral("计划名称:"));
+    edtPlanName = MakeControl<QLineEdit>(gbTime, QStringLiteral("edtPlanName"), 88, 24, 300, 24);
+}
+
+void TfrmEditMaster::ShowAdd() {
+    SetCaptions(QStringLiteral("添加: ") + FPlanType, kAdd);
+    ShowEditorWindow(this);
+}
+
+void TfrmEditMaster::ShowEdit(const TVirtualTreeAdapter& list, int row) {
+    if (row < 0 || row >= list.RowCount())
+        return;
+    if (!LoadPlan(ReadPlanRow(list, row)))
+        return;
+    SetCaptions(QStringLiteral("修改: ") + FPlanType, QStringLiteral("修改"));
+    ShowEditorWindow(this);
+}
+
+void TfrmEditMaster::SetCaptions(const QString& windowCaption, const QString& okCaption) {
+    setWindowTitle(windowCaption);
+    btnOK->setText(okCaption);
+}
+
+bool TfrmEditMaster::IsAddMode() const {
+    return btnOK->text() == kAdd;
+}
+
+bool TfrmEditMaster::CheckPlanName() {
+    FPlanName = edtPlanName->text().trimmed();
+    if (FPlanName.isEmpty()) {
+        lblMsg->setText(QStringLiteral("提示: 请填写计划名称！"));
+        edtPlanName->setFocus();
+        return false;
+    }
+    FPlanName = QuotedStr(FPlanName);
+    return true;
+}
+
+bool TfrmEditMaster::LoadCommonFields(const PlanRecord& plan, bool withLimitRange) {
+    const bool hasRange = withLimitRange && plan.LimitBeginDate != kNoLimit;
+    std::optional<QDate> first, last;
+    if (hasRange && (!(first = ReadStoredDate(plan.LimitBeginDate)) || !(last = ReadStoredDate(plan.LimitEndDate))))
+        return false;
+
+    FPlanId = plan.ID;
+    FPlanName = plan.PlanName;
+    FPlayDate = plan.PlayDate;
+    FBeginTime = plan.BeginTime;
+    FEndTime = plan.EndTime;
+    FMusicUrl = plan.MusicUrl;
+    if (withLimitRange) {
+        FLimitBeginDate = plan.LimitBeginDate;
+        FLimitEndDate = plan.LimitEndDate;
+    }
+    edtPlanName->setText(plan.PlanName);
+    edtMusicUrl->setText(plan.MusicUrl);
+    const TTimeParts begin = SplitTime(plan.BeginTime);
+    SelectComboText(cbbBeginHour, begin.Hours);
+    SelectComboText(cbbBeginMinute, begin.Minutes);
+    SelectComboText(cbbBeginSecond, begin.Seconds);
+    const TTimeParts end = SplitTime(plan.EndTime);
+    SelectComboText(cbbEndHour, end.Hours);
+    SelectComboText(cbbEndMinute, end.Minutes);
+    SelectComboText(cbbEndSecond, end.Seconds);
+    ShowPlanLong();
+    chkLimitDate->setChecked(false);
+    if (hasRange) {
+        chkLimitDate->setChecked(true);
+        deLimitBeginDate->setDate(*first);
+        deLimitEndDate->setDate(*last);
+    }
+    return true;
+}
+
+QString TfrmEditMaster::BeginTimeText() const {
+    return cbbBeginHour->currentText() + QLatin1Char(':') + cbbBeginMinute->currentText() + QLatin1Char(':') +
+           cbbBeginSecond->currentText();
+}
+
+QString TfrmEditMaster::EndTimeText() const {
+    return cbbEndHour->currentText() + QLatin1Char(':') + cbbEndMinute->currentText() + QLatin1Char(':') +
+           cbbEndSecond->currentText();
+}
+
+void TfrmEditMaster::ShowPlanLong() {
+    FBeginTime = BeginTimeText();
+    FEndTime = EndTimeText();
+    const QTime begin = TimeOf(FBeginTime);
+    const QTime end = TimeOf(FEndTime);
+    if (end > begin)
+        lblPlanLong->setText(QStringLiteral("持续时长: ") + MsToTimeText(begin.msecsTo(end)));
+    else
+        lblPlanLong->setText(QStringLiteral("持续时长:【结束时间】必须大于【开始时间】！"));
+}
+
+bool TfrmEditMaster::CheckMusicAndTimes() {
+    const QString musicUrl = edtMusicUrl->text().trimmed();
+    if (musicUrl.isEmpty()) {
+        lblMsg->setText(QStringLiteral("提示: 请输入播放内容！"));
+        edtMusicUrl->setFocus();
+        return false;
+    }
+    FMusicUrl = QuotedStr(musicUrl);
+    FBeginTime = BeginTimeText();
+    FEndTime = EndTimeText();
+    if (!(TimeOf(FEndTime) > TimeOf(FBeginTime))) {
+        lblMsg->setText(QStringLiteral("提示: 【结束时间】必须大于【开始时间】！"));
+        return false;
+    }
+    FBeginTime = QuotedStr(FBeginTime);
+    FEndTime = QuotedStr(FEndTime);
+    if (chkLimitDate->isChecked()) {
+        if (deLimitEndDate->date() < deLimitBeginDate->date()) {
+            lblMsg->setText(QStringLiteral("提示: 必须【开始日期】<=【结束日期】！"));
+            return false;
+        }
+        FLimitBeginDate = deLimitBeginDate->date().toString(kDateFormat);
+        FLimitEndDate = deLimitEndDate->date().toString(kDateFormat);
+    } else {
+        FLimitBeginDate = kNoLimit;
+        FLimitEndDate = kNoLimit;
+    }
+    FLimitBeginDate = QuotedStr(FLimitBeginDate);
+    FLimitEndDate = QuotedStr(FLimitEndDate);
+    return true;
+}
+
+bool TfrmEditMaster::PlanNameExists(const QString& planType, const QString& planName, const QString& exceptId) {
+    QStringList sql = {
+        QStringLiteral(" select PlanName "),
+        QStringLiteral(" from tb_Plan "),
+        QStringLiteral(" where Status in ('已启用','已禁用')"),
+        QStringLiteral(" and PlanName =") + planName,
+        QStringLiteral(" and PlanType =") + QuotedStr(planType),
+    };
+    if (!exceptId.isEmpty())
+        sql << QStringLiteral(" and ID <>") + exceptId;
+    return RecordExists(JoinSql(sql));
+}
+
+bool TfrmEditMaster::InsertPlan(const QString& planType) {
+    if (PlanNameExists(planType, FPlanName)) {
+        lblMsg->setText(kNameExists + QString(FPlanName).remove(QLatin1Char('\'')));
+        return false;
+    }
+    const QString comma = QStringLiteral(",");
+    const bool stored = InsertRecord(JoinSql({
+        QStringLiteral(" insert into tb_Plan "),
+        QStringLiteral("(PlanType,       Status, "),
+        QStringLiteral(" PlanName,       PlayDate, "),
+        QStringLiteral(" BeginTime,      EndTime,  MusicUrl ,"),
+        QStringLiteral(" LimitBeginDate, LimitEndDate )"),
+        QStringLiteral(" values(") + QuotedStr(planType) + comma + QStringLiteral("'已启用'") + comma,
+        FPlanName + comma + FPlayDate + comma,
+        FBeginTime + comma + FEndTime + comma + FMusicUrl + comma,
+        FLimitBeginDate + comma + FLimitEndDate + QStringLiteral(")"),
+    }));
+    if (!stored) {
+        lblMsg->setText(QStringLiteral("提示: 添加失败！"));
+        return false;
+    }
+    lblMsg->setText(QStringLiteral("提示: 添加成功！"));
+    if (FContext.ReloadPlanList)
+        FContext.ReloadPlanList(planType);
+    return true;
+}
+
+bool TfrmEditMaster::UpdatePlan(const QString& planType, const QString& planId) {
+    // Only a plan still in its list can be changed: one deleted, or fallen due, while the editor was open
+    // would otherwise be reported as changed although nothing was written.
+    const QString id = StoredIdText(planId);
+    const bool listed = !id.isEmpty() && RecordExists(JoinSql({
+                                             QStringLiteral(" select ID "),
+                                             QStringLiteral(" from tb_Plan "),
+                                             QStringLiteral(" where ID =") + id,
+                                             QStringLiteral(" and PlanType =") + QuotedStr(planType),
+                                             QStringLiteral(" and Status in ('已启用','已禁用')"),
+                                         }));
+    if (!listed) {
+        lblMsg->setText(kUpdateFailed);
+        return false;
+    }
+    if (PlanNameExists(planType, FPlanName, id)) {
+        lblMsg->setText(kNameExists + QString(FPlanName).remove(QLatin1Char('\'')));
+        return false;
+    }
+    const bool written = UpdateRecord(JoinSql({
+        QStringLiteral(" update tb_Plan set "),
+        QStringLiteral(" PlanName =") + FPlanName,
+        QStringLiteral(",PlayDate =") + FPlayDate,
+        QStringLiteral(",BeginTime =") + FBeginTime,
+        QStringLiteral(",EndTime =") + FEndTime,
+        QStringLiteral(",MusicUrl =") + FMusicUrl,
+        QStringLiteral(",LimitBeginDate =") + FLimitBeginDate,
+        QStringLiteral(",LimitEndDate =") + FLimitEndDate,
+        QStringLiteral(" where ID =") + id,
+    }));
+    if (!written) {
+        lblMsg->setText(kUpdateFailed);
+        return false;
+    }
+    if (FContext.ReloadPlanList)
+        FContext.ReloadPlanList(planType);
+    return true;
+}
+
+void TfrmEditMaster::btnOKClick() {
+    // Enabling the running timer must not restart its count.
+    if (!tmrAutoCleanMsg->isActive())
+        tmrAutoCleanMsg->start();
+    if (!CheckNameAndDate() || !CheckMusicAndTimes())
+        return;
+    if (IsAddMode()) {
+        if (InsertPlan(FPlanType))
+            ClearInput();
+        return;
+    }
+    if (UpdatePlan(FPlanType, FPlanId)) {
+        if (ClearInputAfterEdit())
+            ClearInput();
+        close();
+    }
+}
+
+void TfrmEditMaster::tmrAutoCleanMsgTimer() {
+    if (--FCleanMsgTag > 0)
+        return;
+    lblMsg->setText(QStringLiteral("提示: "));
+    tmrAutoCleanMsg->stop();
+    FCleanMsgTag = 5;
+}
+
+void TfrmEditMaster::btnSelectFileClick() {
+    if (!dlgSelectFile) {
+        dlgSelectFile = new QFileDialog(this, QStringLiteral("选择音乐文件"));
+        dlgSelectFile->setObjectName(QStringLiteral("dlgSelectFile"));
+        dlgSelectFile->setFileMode(QFileDialog::ExistingFile);
+        dlgSelectFile->setAcceptMode(QFileDialog::AcceptOpen);
+        dlgSelectFile->setNameFilter(QStringLiteral("Mp3音乐 (*.mp3)"));
+        connect(dlgSelectFile, &QFileDialog::fileSelected, this,
+                [this](const QString& file) { RunGuarded([this, file] { edtMusicUrl->setText(file); }); });
+    }
+    // Window-modal without a nested loop: the main window's timers keep running.
+    dlgSelectFile->open();
+}
+
+void TfrmEditMaster::cbbBeginHourChange() {
+    ShowPlanLong();
+}
+
+void TfrmEditMaster::chkLimitDateClick() {
+    deLimitBeginDate->setEnabled(chkLimitDate->isChecked());
+    deLimitEndDate->setEnabled(chkLimitDate->isChecked());
+}
+
+void TfrmEditMaster::btnCancelClick() {
+    close();
+}
+
+bool TfrmEditMaster::AcceptsDrag(const QMimeData* mime) const {
+    return !LocalFiles(mime).isEmpty();
+}
+
+void TfrmEditMaster::DropFiles(const QMimeData* mime) {
+    lblMsg->clear();
+    for (const QString& file : LocalFiles(mime)) {
+        if (!IsMp3Path(file)) {
+            lblMsg->setText(QStringLiteral("提示: 只能选择mp3！"));
+            return;
+        }
+        edtMusicUrl->setText(file);
+    }
+}
+
+void TfrmEditMaster::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Keys and file drops reach the window first wherever they land in it, also on the kind's own controls.
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->window() == this)
+            child->installEventFilter(this);
+}
+
+bool TfrmEditMaster::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (auto* drag = static_cast<QDragMoveEvent*>(event); AcceptsDrag(drag->mimeData())) {
+            drag->acceptProposedAction();
+            return true;
+        }
+        break;
+    case QEvent::Drop:
+        if (auto* drop = static_cast<QDropEvent*>(event); AcceptsDrag(drop->mimeData())) {
+            dropEvent(drop);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmEditMaster::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        close();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        btnOK->click();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TfrmEditMaster::dragEnterEvent(QDragEnterEvent* event) {
+    if (AcceptsDrag(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TfrmEditMaster::dragMoveEvent(QDragMoveEvent* event) {
+    if (AcceptsDrag(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TfrmEditMaster::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    RunGuarded([this, event] { DropFiles(event->mimeData()); });
+}

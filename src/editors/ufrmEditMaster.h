@@ -1,0 +1,128 @@
+#pragma once
+
+#include "uEditorContext.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMimeData;
+class QPushButton;
+class QTimer;
+class TVirtualTreeAdapter;
+struct PlanRecord;
+
+// The common window of the four plan editors: music file, begin and end time with the duration line,
+// the optional date range, the hint line, OK and Cancel, and the shared steps of every OK click.
+// A top-level window over the main window (its Qt child); created once, modeless, closing only hides it.
+class TfrmEditMaster : public QWidget {
+    Q_OBJECT
+
+public:
+    // The bare base window ("主窗口"), created with the others and never shown.
+    TfrmEditMaster(TEditorContext& context, QWidget* mainWindow);
+
+    // Add mode: captions "添加: <kind>" and "添加"; the input of the last showing stays.
+    void ShowAdd();
+    // Edit mode with the plan of the list's row: loads it, captions "修改: <kind>" and "修改". A date of the
+    // row that cannot be read is reported and the editor stays closed with its input untouched.
+    void ShowEdit(const TVirtualTreeAdapter& list, int row);
+
+protected:
+    // A kind's editor: planType is the kind text it stores, caption the window caption before the first showing.
+    TfrmEditMaster(TEditorContext& context, QWidget* mainWindow, const QString& planType, const QString& caption);
+
+    // The kind's own steps. The base has no name box and no day rule, so it accepts and loads nothing.
+    virtual bool CheckNameAndDate() { return false; }
+    virtual bool LoadPlan(const PlanRecord&) { return false; }
+    virtual void ClearInput() {}
+    // The weekly editor also empties its input after an edit.
+    virtual bool ClearInputAfterEdit() const { return false; }
+
+    // lbl3 "计划名称:" and edtPlanName at the top of gbTime; every kind has them.
+    void CreatePlanNameBox();
+    // Step 1 of CheckNameAndDate: FPlanName := the literal of the trimmed name.
+    bool CheckPlanName();
+    // LoadPlan's steps for every kind but the day controls, the duration line included; withLimitRange loads
+    // the range of a recurring kind (its dates are read first, and nothing changes when one is unreadable).
+    bool LoadCommonFields(const PlanRecord& plan, bool withLimitRange);
+
+    void ShowPlanLong();
+    bool CheckMusicAndTimes();
+    bool PlanNameExists(const QString& planType, const QString& planName, const QString& exceptId = {});
+    bool InsertPlan(const QString& planType);
+    bool UpdatePlan(const QString& planType, const QString& planId);
+
+    bool IsAddMode() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+    TEditorContext& FContext;
+    const QString FPlanType;
+
+    QString FPlanId;
+    QString FPlanName;
+    QString FPlayDate;
+    QString FBeginTime;
+    QString FEndTime;
+    QString FMusicUrl;
+    QString FLimitBeginDate;
+    QString FLimitEndDate;
+
+    QGroupBox* gbTime = nullptr;
+    QLabel* lbl3 = nullptr;
+    QLineEdit* edtPlanName = nullptr;
+    QGroupBox* gbMusicUrl = nullptr;
+    QLabel* lbl5 = nullptr;
+    QLineEdit* edtMusicUrl = nullptr;
+    QPushButton* btnSelectFile = nullptr;
+    QGroupBox* gbPlayType = nullptr;
+    QLabel* lbl6 = nullptr;
+    QComboBox* cbbBeginHour = nullptr;
+    QComboBox* cbbBeginMinute = nullptr;
+    QComboBox* cbbBeginSecond = nullptr;
+    QComboBox* cbbEndHour = nullptr;
+    QComboBox* cbbEndMinute = nullptr;
+    QComboBox* cbbEndSecond = nullptr;
+    QLabel* lblPlanLong = nullptr;
+    QGroupBox* gbLimitDate = nullptr;
+    QCheckBox* chkLimitDate = nullptr;
+    QDateEdit* deLimitBeginDate = nullptr;
+    QLabel* lbl1 = nullptr;
+    QDateEdit* deLimitEndDate = nullptr;
+    QLabel* lblMsg = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QFileDialog* dlgSelectFile = nullptr; // made at the first use
+    QTimer* tmrAutoCleanMsg = nullptr;
+
+private:
+    void FormCreate();
+    void CreateControls();
+    void ConnectEvents();
+    void SetCaptions(const QString& windowCaption, const QString& okCaption);
+    QString BeginTimeText() const;
+    QString EndTimeText() const;
+    bool AcceptsDrag(const QMimeData* mime) const;
+    void DropFiles(const QMimeData* mime);
+
+    void btnSelectFileClick();
+    void cbbBeginHourChange();
+    void chkLimitDateClick();
+    void btnOKClick();
+    void tmrAutoCleanMsgTimer();
+    void btnCancelClick();
+
+    int FCleanMsgTag = 5; // ticks until the hint line is cleaned
+};

@@ -1,0 +1,70 @@
+#include "ufrmEditMonth.h"
+
+#include "uComboHelper.h"
+#include "uEditorHelper.h"
+#include "uMessages.h"
+#include "uRecords.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+TfrmEditMonth::TfrmEditMonth(TEditorContext& context, QWidget* mainWindow)
+    : TfrmEditMaster(context, mainWindow, kPlanTypeMonth, QStringLiteral("编辑：每月定期播放")) {
+    setObjectName(QStringLiteral("frmEditMonth"));
+    CreatePlanNameBox();
+    lbl4 = MakeControl<QLabel>(gbTime, QStringLiteral("lbl4"), 15, 57, 70, 22);
+    lbl4->setText(QStringLiteral("播放日期:"));
+    lbl7 = MakeControl<QLabel>(gbTime, QStringLiteral("lbl7"), 88, 57, 30, 22);
+    lbl7->setText(QStringLiteral("每月"));
+    cbbDay = MakeControl<QComboBox>(gbTime, QStringLiteral("cbbDay"), 120, 56, 55, 24);
+    lbl8 = MakeControl<QLabel>(gbTime, QStringLiteral("lbl8"), 180, 57, 20, 22);
+    lbl8->setText(QStringLiteral("号"));
+    FillDays();
+    connect(cbbDay, &QComboBox::currentTextChanged, this, [this] { RunGuarded([this] { cbbDayChange(); }); });
+}
+
+void TfrmEditMonth::FillDays() {
+    cbbDay->clear();
+    for (int day = 1; day <= 31; ++day)
+        cbbDay->addItem(QString::number(day));
+    cbbDay->setCurrentIndex(0);
+}
+
+bool TfrmEditMonth::CheckNameAndDate() {
+    if (!CheckPlanName())
+        return false;
+    FPlayDate = QuotedStr(QStringLiteral("每月 ") + cbbDay->currentText() + QStringLiteral(" 号"));
+    return true;
+}
+
+bool TfrmEditMonth::LoadPlan(const PlanRecord& plan) {
+    if (!LoadCommonFields(plan, true))
+        return false;
+    SelectComboText(cbbDay, ReadMonthPlayDate(plan.PlayDate));
+    return true;
+}
+
+void TfrmEditMonth::ClearInput() {
+    edtPlanName->clear();
+}
+
+// Guards of the day list; it offers only 1 to 31, so they keep it so should it ever take other input.
+void TfrmEditMonth::cbbDayChange() {
+    if (cbbDay->currentText().toInt() > 31) {
+        lblMsg->setText(QStringLiteral("提示: 没有大于31号的月份！"));
+        SelectComboText(cbbDay, QStringLiteral("31"));
+    }
+}
+
+bool TfrmEditMonth::eventFilter(QObject* watched, QEvent* event) {
+    // cbbDayKeyPress: typed characters other than digits never reach the day list.
+    if (watched == cbbDay && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (typed.size() == 1 && typed[0].isPrint() && (typed[0] < u'0' || typed[0] > u'9'))
+            return true;
+    }
+    return TfrmEditMaster::eventFilter(watched, event);
+}

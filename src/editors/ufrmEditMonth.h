@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ufrmEditMaster.h"
+
+class QComboBox;
+
+// The editor of monthly plans: a name and the day of the month.
+class TfrmEditMonth : public TfrmEditMaster {
+    Q_OBJECT
+
+public:
+    TfrmEditMonth(TEditorContext& context, QWidget* mainWindow);
+
+protected:
+    bool CheckNameAndDate() override;
+    bool LoadPlan(const PlanRecord& plan) override;
+    void ClearInput() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FillDays();
+    void cbbDayChange();
+
+    QLabel* lbl4 = nullptr;
+    QLabel* lbl7 = nullptr;
+    QComboBox* cbbDay = nullptr;
+    QLabel* lbl8 = nullptr;
+};
