@@ -1,0 +1,226 @@
+#include "../scheduler/uFakePlayer.h"
+#include "SqliteHelper.h"
+#include "uClock.h"
+#include "uMessages.h"
+#include "uPowerControl.h"
+#include "uTestFolder.h"
+#include "ufrmMain.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+class TRecordingLauncher final : public TCommandLauncher {
+public:
+    QStringList Lines;
+    void Start(const QString& program, const QStringList& args) override {
+        Lines << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
+    }
+};
+
+struct TWindowFixture {
+    TTestFolder Folder;
+    TScopedRecordingMessages Boxes;
+    TFixedClock Clock{QDateTime(QDate(2016, 3, 28), QTime(8, 0, 0))};
+    TFakePlayer Player;
+    TFakeVolume Volume;
+    TRecordingLauncher Launcher;
+    std::unique_ptr<TfrmMain> Window;
+
+    void Create() { Window = std::make_unique<TfrmMain>(TMainDeps{Clock, Player, Volume, Launcher}); }
+    void Show() {
+        if (!Window)
+            Create();
+        Window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
+    }
+    template <typename T> T* Find(const char* name) const { return Window->findChild<T*>(QString::fromLatin1(name)); }
+    QStringList MenuItems(const char* menu) const {
+        QStringList items;
+        for (QAction* a : Find<QMenu>(menu)->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + QLatin1Char('=') + a->text());
+        return items;
+    }
+    void Insert(const QString& values) {
+        Folder.Exec(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
+                                   "MusicUrl, LimitBeginDate, LimitEndDate) values ") +
+                    values);
+    }
+};
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startUpLoadsEverything() {
+        TWindowFixture f;
+        f.Insert("('每天定时播放','已启用','上课','每天','08:00:00','08:45:00','/a.mp3','不限制','不限制'),"
+                 "('一次性定时播放','等待播放','补课','2016-03-27','07:00:00','07:30:00','/b.mp3','不限制','不限制')");
+        f.Folder.Exec("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
+                      "('已启用','春节','2016-02-07','2016-02-13')");
+        f.Folder.Exec("insert into tb_Log (CreateTime, Status, PlanName) values ('2016-03-28 07:31:00','成功完成','x'),"
+                      "('2016-03-27 07:31:00','成功完成','y')");
+        f.Volume.Volume = 0x8000C0FF;
+        f.Create();
+        QCOMPARE(f.Window->windowTitle(), "Velto定时播放音乐软件 V20160328");
+        QCOMPARE(f.Window->objectName(), "frmMain");
+        // The sliders show the device volume and write it back with clean low bytes.
+        QCOMPARE(f.Find<QSlider>("trckbrLeft")->value(), 192);
+        QCOMPARE(f.Find<QSlider>("trckbrRight")->value(), 128);
+        QCOMPARE(f.Volume.Volume, 0x8000C000u);
+        // Nothing is loaded before the window shows.
+        QCOMPARE(f.Window->State().FDayAdapter.RowCount(), 0);
+        f.Find<QTabWidget>("pgcPlan")->setCurrentIndex(2);
+        f.Show();
+        QCOMPARE(f.Window->State().FDayAdapter.GetCell(4, 0), "上课");
+        QCOMPARE(f.Window->State().FHolidayAdapter.GetCell(3, 0), "春节");
+        QCOMPARE(f.Window->State().FPlayingAdapter.GetCell(4, 0), "补课");
+        QCOMPARE(f.Window->State().FLogAdapter.RowCount(), 1);
+        QCOMPARE(f.Find<QTabWidget>("pgcPlan")->currentIndex(), 0);
+        QCOMPARE(f.Find<QTabWidget>("pgcPlan")->tabText(0), "★一次性定时播放（不排除节假日）");
+        QCOMPARE(f.Find<QLabel>("lblLogTip")->text(), "↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)");
+        for (const char* button : {"btnPlay", "btnPause", "btnStop"})
+            QVERIFY(!f.Find<QPushButton>(button)->isEnabled());
+        QVERIFY(f.Boxes->Shown().empty());
+    }
+
+    void aStoreErrorAtStartUpIsShownAndTheWindowRuns() {
+        TWindowFixture f;
+        f.Folder.Exec("drop table tb_Holiday");
+        f.Show();
+        QCOMPARE(f.Boxes->Texts("error").size(), 1);
+        QVERIFY(f.Boxes->Texts("error").at(0).contains("no such table: tb_Holiday"));
+        QVERIFY(f.Window->isVisible());
+        f.Window->tmrCheckPlanTimer(); // ticks go on
+    }
+
+    void closeAsksFirst() {
+        TWindowFixture f;
+        f.Show();
+        f.Boxes->QueueAnswer(false);
+        QVERIFY(!f.Window->close());
+        QVERIFY(f.Window->isVisible());
+        QCOMPARE(f.Boxes->Texts("confirm"), QStringList{"是否要关闭软件？\r\r选择【是】关闭软件，选择【否】取消操作"});
+        f.Boxes->QueueAnswer(true);
+        QVERIFY(f.Window->close());
+    }
+
+    void clockTick() {
+        TWindowFixture f;
+        f.Create();
+        QCOMPARE(f.Find<QLabel>("pnlTime")->text(), "2015年03月18日\n08:08:08");
+        f.Window->tmrDateTimeTimer();
+        QCOMPARE(f.Find<QLabel>("pnlTime")->text(), "2016年03月28日\n08:00:00");
+    }
+
+    void contextMenus() {
+        TWindowFixture f;
+        f.Create();
+        QCOMPARE(f.MenuItems("pmOnce"),
+                 (QStringList{"mniTestOnce=试听", "-", "mniNAddOnce=添加", "mniEditOnce=修改", "mniDeleteOnce=删除", "-",
+                              "mniEnableOnce=启用", "mniDisableOnce=禁用", "-", "mniEnableAllOnce=启用全部",
+                              "mniDisableAllOnce=禁用全部", "mniDeleteAllOnce=删除全部"}));
+        QCOMPARE(f.MenuItems("pmHoliday"),
+                 (QStringList{"mniAddHoliday=添加", "mniEditHoliday=修改", "mniDeleteHoliday=删除", "-",
+                              "mniEnableHoliday=启用", "mniDisableHoliday=禁用", "-", "mniEnableAllHoliday=启用全部",
+                              "mniDisableAllHoliday=禁用全部", "mniDeleteAllHoliday=删除全部"}));
+        QCOMPARE(f.MenuItems("pmPlaying"), QStringList{"mniStopThisPlan=停止所选计划"});
+        QCOMPARE(f.MenuItems("pmLog"), (QStringList{"mniShowTodayLog=显示今天运行日志", "mniShowAllLog=显示全部运行日志",
+                                                    "mniDeleteAllLog=删除全部运行日志"}));
+        QVERIFY(!f.Find<QMenu>("pmMonth")->actions().at(0)->icon().isNull());
+        QVERIFY(f.Find<QMenu>("pmMonth")->actions().last()->icon().isNull());
+    }
+
+    void theTabStripOpensTheMonthlyMenu() {
+        TWindowFixture f;
+        f.Show();
+        auto* tabs = f.Find<QTabWidget>("pgcPlan");
+        tabs->setCurrentIndex(1);
+        auto* menu = f.Find<QMenu>("pmMonth");
+        QSignalSpy shown(menu, &QMenu::aboutToShow);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), tabs->tabBar()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(tabs->tabBar(), &event);
+        QCOMPARE(shown.count(), 1);
+        menu->close();
+        // The monthly list opens the same menu; the daily list its own.
+        auto* month = f.Find<QTreeView>("vstMonth");
+        QContextMenuEvent onList(QContextMenuEvent::Mouse, QPoint(5, 5), month->viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(month->viewport(), &onList);
+        QCOMPARE(shown.count(), 2);
+        menu->close();
+        // The menu's commands act on the monthly list whichever tab shows.
+        f.Insert("('每月定时播放','已启用','月','每月 1 号','08:00:00','08:45:00','/a.mp3','不限制','不限制')");
+        f.Boxes->QueueAnswer(true);
+        f.Find<QAction>("mniDeleteAllMonth")->trigger();
+        QCOMPARE(f.Folder.Dump("select count(*) from tb_Plan"), "0");
+    }
+
+    void logMenu() {
+        TWindowFixture f;
+        f.Folder.Exec("insert into tb_Log (CreateTime, Status, PlanName) values ('2016-03-28 07:31:00','成功完成','x'),"
+                      "('2016-03-27 07:31:00','成功完成','y')");
+        f.Show();
+        f.Find<QAction>("mniShowAllLog")->trigger();
+        QCOMPARE(f.Window->State().FLogAdapter.RowCount(), 2);
+        QCOMPARE(f.Window->State().FLogAdapter.GetCell(5, 0), "x");
+        QCOMPARE(f.Find<QLabel>("lblLogTip")->text(), "↓ 全部运行日志 (筛选: 请在列表框中点击鼠标右键)");
+        f.Find<QAction>("mniDeleteAllLog")->trigger();
+        QCOMPARE(f.Window->State().FLogAdapter.RowCount(), 0);
+        QCOMPARE(f.Folder.Dump("select count(*) from tb_Log"), "0");
+        QCOMPARE(f.Find<QLabel>("lblLogTip")->text(), "↓ 全部运行日志 (筛选: 请在列表框中点击鼠标右键)");
+        f.Find<QAction>("mniShowTodayLog")->trigger();
+        QCOMPARE(f.Find<QLabel>("lblLogTip")->text(), "↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)");
+    }
+
+    void playerButtonsFollowThePlayback() {
+        TWindowFixture f;
+        f.Insert("('每天定时播放','已启用','上课','每天','08:00:00','08:45:00','/a.mp3','不限制','不限制')");
+        f.Show();
+        f.Window->tmrCheckPlanTimer();
+        f.Window->tmrCheckPlayingTimer();
+        QCOMPARE(f.Find<QLabel>("lblRemainingPlan")->text(), "08:45:00");
+        QCOMPARE(f.Find<QLabel>("lblAllTime")->text(), "00:00:02");
+        QVERIFY(f.Find<QPushButton>("btnPause")->isEnabled());
+        QTest::mouseClick(f.Find<QPushButton>("btnPause"), Qt::LeftButton);
+        QCOMPARE(f.Player.Mode(), TMPModes::Paused);
+        QVERIFY(f.Find<QPushButton>("btnPlay")->isEnabled());
+        QVERIFY(!f.Find<QPushButton>("btnStop")->isEnabled());
+        QTest::mouseClick(f.Find<QPushButton>("btnPlay"), Qt::LeftButton);
+        QCOMPARE(f.Player.Mode(), TMPModes::Playing);
+        QTest::mouseClick(f.Find<QPushButton>("btnStop"), Qt::LeftButton);
+        QCOMPARE(f.Player.Mode(), TMPModes::NotReady);
+        QCOMPARE(f.Find<QLabel>("lblRemainingPlan")->text(), "00:00:00");
+        QCOMPARE(f.Window->State().FPlayingAdapter.GetCell(3, 0), "正在播放");
+        // Pause with nothing open: the player's error in the error box.
+        f.Window->State().SetButtons(false, true, false);
+        QTest::mouseClick(f.Find<QPushButton>("btnPause"), Qt::LeftButton);
+        QCOMPARE(f.Boxes->Texts("error").size(), 1);
+    }
+
+    void stopThisPlanFromTheMenu() {
+        TWindowFixture f;
+        f.Insert("('每天定时播放','已启用','上课','每天','08:00:00','08:45:00','/a.mp3','不限制','不限制')");
+        f.Show();
+        f.Window->tmrCheckPlanTimer();
+        f.Window->tmrCheckPlayingTimer();
+        auto* playing = f.Find<QTreeView>("vstPlaying");
+        QTest::mouseClick(playing->viewport(), Qt::LeftButton, {}, playing->visualRect(playing->model()->index(0, 4)).center());
+        f.Find<QAction>("mniStopThisPlan")->trigger();
+        QCOMPARE(f.Window->State().FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Folder.Dump("select Status from tb_Log"), "用户终止播放");
+        QCOMPARE(f.Window->State().FLogAdapter.GetCell(4, 0), "用户终止播放");
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
