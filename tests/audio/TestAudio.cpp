@@ -23,6 +23,16 @@ quint32 Volume(quint32 left, quint32 right) {
     return left | (right << 16);
 }
 
+void Press(TMediaPlayer& player, const QString& control) {
+    if (control == QLatin1String("Play")) {
+        player.Play();
+    } else if (control == QLatin1String("Pause")) {
+        player.Pause();
+    } else {
+        player.Resume();
+    }
+}
+
 } // namespace
 
 class TestAudio : public QObject {
@@ -62,7 +72,8 @@ private:
 void TestAudio::initTestCase() {
     QVERIFY(FTemp.isValid());
     QVERIFY(QDir(FTemp.path()).mkpath(QStringLiteral("音乐 目录")));
-    QVERIFY(QFile::copy(kData + QStringLiteral("tone-mono.mp3"), FTemp.filePath(QStringLiteral("音乐 目录/单声道.mp3"))));
+    QVERIFY(
+        QFile::copy(kData + QStringLiteral("tone-mono.mp3"), FTemp.filePath(QStringLiteral("音乐 目录/单声道.mp3"))));
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
         return;
     }
@@ -152,33 +163,23 @@ void TestAudio::closeStopsSoundAtOnce() {
 }
 
 void TestAudio::pauseHoldsAndGoesOn_data() {
-    QTest::addColumn<int>("goOn");
-    QTest::newRow("Pause again") << 0;
-    QTest::newRow("Resume") << 1;
-    QTest::newRow("Play") << 2;
+    QTest::addColumn<QString>("goOn");
+    for (const char* control : {"Pause", "Resume", "Play"}) {
+        QTest::newRow(control) << QString::fromLatin1(control);
+    }
 }
 
 void TestAudio::pauseHoldsAndGoesOn() {
     REQUIRE_SERVER();
-    QFETCH(int, goOn);
+    QFETCH(QString, goOn);
     const qint64 mark = StartPlaying(kData + QStringLiteral("tone-cbr.mp3"));
     QTest::qWait(500);
     const qint64 pausedAt = FRecorder->Frames() - mark;
     FPlayer.Pause();
     QCOMPARE(FPlayer.Mode(), TMPModes::Paused);
-    QTest::qWait(700);
+    QTest::qWait(500);
     const qint64 resumedAt = FRecorder->Frames() - mark;
-    switch (goOn) {
-    case 0:
-        FPlayer.Pause();
-        break;
-    case 1:
-        FPlayer.Resume();
-        break;
-    default:
-        FPlayer.Play();
-        break;
-    }
+    Press(FPlayer, goOn);
     QCOMPARE(FPlayer.Mode(), TMPModes::Playing);
     QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 5000);
     QTest::qWait(300);
@@ -227,29 +228,19 @@ void TestAudio::openFailsWithClearText() {
 }
 
 void TestAudio::controlsNeedOpenMusic_data() {
-    QTest::addColumn<int>("control");
-    QTest::newRow("Play") << 0;
-    QTest::newRow("Pause") << 1;
-    QTest::newRow("Resume") << 2;
+    QTest::addColumn<QString>("control");
+    for (const char* control : {"Play", "Pause", "Resume"}) {
+        QTest::newRow(control) << QString::fromLatin1(control);
+    }
 }
 
 void TestAudio::controlsNeedOpenMusic() {
-    QFETCH(int, control);
+    QFETCH(QString, control);
     TPulseMediaPlayer player;
     player.Close();
     QCOMPARE(player.Mode(), TMPModes::NotReady);
     try {
-        switch (control) {
-        case 0:
-            player.Play();
-            break;
-        case 1:
-            player.Pause();
-            break;
-        default:
-            player.Resume();
-            break;
-        }
+        Press(player, control);
         QFAIL("no error");
     } catch (const EMediaError& e) {
         QCOMPARE(e.Text(), QStringLiteral("没有打开的音乐设备"));

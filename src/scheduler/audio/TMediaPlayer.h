@@ -11,6 +11,7 @@ public:
     QString Text() const { return QString::fromUtf8(what()); }
 };
 
+// NotReady: nothing open. Open: opened, not yet played. Stopped: played out to the end, still open.
 enum class TMPModes { NotReady, Stopped, Playing, Paused, Open };
 
 // The player of the main window. Every call returns at once; sound runs on its own thread.
@@ -21,11 +22,12 @@ public:
     virtual QString FileName() const = 0;
     // Closes what is open, then opens FileName(); throws EMediaError naming the file.
     virtual void Open() = 0;
-    // Starts from the current position (at the start after Open).
+    // Starts from the current position (at the start after Open); goes on when paused; nothing when playing or
+    // played out. Throws EMediaError when nothing is open.
     virtual void Play() = 0;
     // Pauses when playing, resumes when paused, nothing otherwise; throws EMediaError when nothing is open.
     virtual void Pause() = 0;
-    // Goes on from where a pause left off.
+    // Goes on from where a pause left off; when not paused it plays as Play does (and throws as it does).
     virtual void Resume() = 0;
     // Stops the sound at once; nothing when nothing is open.
     virtual void Close() = 0;

@@ -51,8 +51,10 @@ bool TPulseConnection::EnsureConnected() {
         Disconnect();
         return false;
     }
-    const bool settled = Wait([this] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext)) ||
-                                              pa_context_get_state(FContext) == PA_CONTEXT_READY; });
+    const bool settled = Wait([this] {
+        return !PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext)) ||
+               pa_context_get_state(FContext) == PA_CONTEXT_READY;
+    });
     if (!settled || pa_context_get_state(FContext) != PA_CONTEXT_READY) {
         Disconnect();
         return false;

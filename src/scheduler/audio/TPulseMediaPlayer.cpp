@@ -89,8 +89,8 @@ void OnWritable(pa_stream* stream, size_t wanted, void* data) {
             if (mpg123_getformat(playback->Decoder, &rate, &channels, &encoding) == MPG123_OK &&
                 rate != playback->Rate && rate > 0) {
                 playback->Rate = rate;
-                if (pa_operation* op = pa_stream_update_sample_rate(stream, static_cast<uint32_t>(rate), nullptr,
-                                                                    nullptr)) {
+                if (pa_operation* op =
+                        pa_stream_update_sample_rate(stream, static_cast<uint32_t>(rate), nullptr, nullptr)) {
                     pa_operation_unref(op);
                 }
             }
@@ -187,8 +187,8 @@ void TPulseMediaPlayer::Open() {
     pa_stream_set_state_callback(playback->Stream, OnStreamState, playback.get());
     pa_stream_set_write_callback(playback->Stream, OnWritable, playback.get());
     // Corked until Play; the buffer fills meanwhile, so Play is heard at once.
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
-                                                      PA_STREAM_VARIABLE_RATE);
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE);
     pa_stream* stream = playback->Stream;
     const bool ready = pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) == 0 &&
                        FConnection->Wait([stream] {
