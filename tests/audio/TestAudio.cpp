@@ -44,6 +44,7 @@ private slots:
 
     void playsWholeMusic_data();
     void playsWholeMusic();
+    void followsFormatChange();
     void closeStopsSoundAtOnce();
     void pauseHoldsAndGoesOn_data();
     void pauseHoldsAndGoesOn();
@@ -144,6 +145,27 @@ void TestAudio::playsWholeMusic() {
     QCOMPARE(FPlayer.Mode(), TMPModes::Stopped);
     FPlayer.Play();
     QCOMPARE(FPlayer.Mode(), TMPModes::Stopped);
+}
+
+void TestAudio::followsFormatChange() {
+    REQUIRE_SERVER();
+    // 1.5 s of 660 Hz at 44.1 kHz stereo, then 1 s of 330 Hz at 22.05 kHz mono, as the fixture script joins them.
+    const qint64 mark = StartPlaying(kData + QStringLiteral("rate-change.mp3"));
+    QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 5000);
+    QTest::qWait(300);
+    const TSoundProfile sound(FRecorder->Samples(mark));
+    const qint64 start = sound.StartOfSound();
+    const qint64 end = sound.EndOfSound();
+    const int heardMs = TSinkRecorder::MsOf(sound.SoundingFrames());
+    QVERIFY2(std::abs(heardMs - 2500) <= 60, qPrintable(QStringLiteral("heard %1 ms").arg(heardMs)));
+    for (int channel : {0, 1}) {
+        const double first =
+            sound.Frequency(channel, start + TSinkRecorder::FramesOf(100), start + TSinkRecorder::FramesOf(1300));
+        const double second =
+            sound.Frequency(channel, end - TSinkRecorder::FramesOf(800), end - TSinkRecorder::FramesOf(100));
+        QVERIFY2(std::abs(first - 660) < 660 * 0.01, qPrintable(QString::number(first)));
+        QVERIFY2(std::abs(second - 330) < 330 * 0.01, qPrintable(QString::number(second)));
+    }
 }
 
 void TestAudio::closeStopsSoundAtOnce() {

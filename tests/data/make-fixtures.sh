@@ -37,3 +37,6 @@ head -c 100 "$out/tone-cbr.mp3" >"$out/truncated-head.mp3"
 
 : >"$out/empty.mp3"
 printf '这不是音乐，只是一个改了扩展名的文本文件。\nThis is a text file with an .mp3 name.\n' >"$out/text.mp3"
+
+# Two streams back to back: 44.1 kHz stereo, then 22.05 kHz mono; the decoder reports a new format between them.
+cat "$out/tone-vbr-notag.mp3" "$out/tone-mono.mp3" >"$out/rate-change.mp3"
