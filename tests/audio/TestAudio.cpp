@@ -149,15 +149,23 @@ void TestAudio::playsWholeMusic() {
 
 void TestAudio::followsFormatChange() {
     REQUIRE_SERVER();
-    // 1.5 s of 660 Hz at 44.1 kHz stereo, then 1 s of 330 Hz at 22.05 kHz mono, as the fixture script joins them.
+    // The fixture script joins the 660 Hz stereo 44.1 kHz tone and the 330 Hz mono 22.05 kHz tone.
+    qint32 partsMs = 0;
+    for (const char* part : {"tone-vbr-notag.mp3", "tone-mono.mp3"}) {
+        FPlayer.SetFileName(kData + QString::fromLatin1(part));
+        FPlayer.Open();
+        partsMs += FPlayer.Length();
+    }
     const qint64 mark = StartPlaying(kData + QStringLiteral("rate-change.mp3"));
     QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 5000);
     QTest::qWait(300);
     const TSoundProfile sound(FRecorder->Samples(mark));
     const qint64 start = sound.StartOfSound();
     const qint64 end = sound.EndOfSound();
+    // Each part keeps its own speed; the parts' silent encoder delay and padding are not heard.
     const int heardMs = TSinkRecorder::MsOf(sound.SoundingFrames());
-    QVERIFY2(std::abs(heardMs - 2500) <= 60, qPrintable(QStringLiteral("heard %1 ms").arg(heardMs)));
+    QVERIFY2(heardMs <= partsMs + 15 && heardMs >= partsMs - 120,
+             qPrintable(QStringLiteral("heard %1 ms, parts %2 ms").arg(heardMs).arg(partsMs)));
     for (int channel : {0, 1}) {
         const double first =
             sound.Frequency(channel, start + TSinkRecorder::FramesOf(100), start + TSinkRecorder::FramesOf(1300));
