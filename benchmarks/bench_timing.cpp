@@ -1,0 +1,133 @@
+// Start and stop precision of the whole program: a daily plan falls due at second S and ends at S+1 (its music
+// is longer); the figures are the delays from the start of S to the first sound at the sink, and from the start
+// of S+1 to silence. Run with the env of scripts/sound-server.sh (scripts/bench.sh does).
+#include "../tests/audio/TSinkRecorder.h"
+#include "SqliteHelper.h"
+#include "TPulseDeviceVolume.h"
+#include "TPulseMediaPlayer.h"
+#include "uAppFile.h"
+#include "uBenchUtil.h"
+#include "uClock.h"
+#include "uCreateDatabase.h"
+#include "uListViews.h"
+#include "uPowerControl.h"
+#include "ufrmMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class TNoLauncher final : public TCommandLauncher {
+public:
+    void Start(const QString&, const QStringList&) override {}
+};
+
+qint64 NowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Polls the recording from its own thread, so the program's event loop runs undisturbed.
+struct TWatch {
+    const TSinkRecorder& Recorder;
+    std::atomic<qint64> SoundAtMs{0};
+    std::atomic<qint64> SilenceAtMs{0};
+
+    void Run(qint64 mark) {
+        qint64 start = -1;
+        while ((start = TSoundProfile(Recorder.Samples(mark)).StartOfSound()) < 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        SoundAtMs = NowMs();
+        const qint64 soundFrame = mark + start;
+        for (;;) {
+            const qint64 frames = Recorder.Frames();
+            // Only silence well after the sound began counts as its end.
+            if (frames > soundFrame + TSinkRecorder::FramesOf(200) &&
+                TSoundProfile(Recorder.Samples(frames - TSinkRecorder::FramesOf(10))).StartOfSound() < 0) {
+                SilenceAtMs = NowMs();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
+        QTextStream(stderr) << "PULSE_SERVER is not set: eval \"$(scripts/sound-server.sh start DIR)\" first\n";
+        return 2;
+    }
+    const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Data"));
+    CreateDatabase(dir.filePath(QStringLiteral("Data/Data.dll")), DatabaseKey());
+    SetAppFolder(dir.path());
+
+    TSinkRecorder recorder;
+    if (!recorder.Start("testsink.monitor")) {
+        QTextStream(stderr) << "cannot record testsink.monitor\n";
+        return 2;
+    }
+    QTest::qWait(2000); // an idle null sink starts late until a low-latency recorder has run a while
+
+    TSystemClock clock;
+    TPulseMediaPlayer player;
+    TPulseDeviceVolume volume;
+    TNoLauncher launcher;
+    TfrmMain window({clock, player, volume, launcher});
+    window.show();
+    // Two seconds of music in a plan of one second: the plan's end cuts it off.
+    const QString music = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3");
+
+    TSamples toSound, toSilence;
+    for (int run = 0; run < runs; ++run) {
+        const QDateTime begin = QDateTime::currentDateTime().addSecs(2);
+        const QTime beginTime = begin.time();
+        if (beginTime < QTime(0, 0, 5) || beginTime > QTime(23, 59, 50)) {
+            QTest::qWait(10000); // keep the plan inside one day
+            --run;
+            continue;
+        }
+        InsertRecord(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
+                                    "MusicUrl, LimitBeginDate, LimitEndDate) values ('每天定时播放','已启用',%1,'每天',"
+                                    "%2,%3,%4,'不限制','不限制')")
+                         .arg(QuotedStr(QStringLiteral("b%1").arg(run)), QuotedStr(beginTime.toString(kTimeFormat)),
+                              QuotedStr(beginTime.addSecs(1).toString(kTimeFormat)), QuotedStr(music)));
+        LoadPlanList(window.State().FDayAdapter, kPlanTypeDay);
+
+        TWatch watch{recorder};
+        std::thread watcher([&watch, mark = recorder.Frames()] { watch.Run(mark); });
+        while (watch.SilenceAtMs == 0)
+            QTest::qWait(5);
+        watcher.join();
+        const qint64 second = begin.toMSecsSinceEpoch() / 1000 * 1000;
+        toSound.push_back(double(watch.SoundAtMs - second));
+        if (qEnvironmentVariableIsSet("VELTO_BENCH_VERBOSE"))
+            QTextStream(stdout) << "run " << run << ": sound " << toSound.back() << " ms, silence "
+                                << double(watch.SilenceAtMs - (second + 1000)) << " ms\n";
+        toSilence.push_back(double(watch.SilenceAtMs - (second + 1000)));
+        QTest::qWait(300);
+    }
+    std::sort(toSound.begin(), toSound.end());
+    std::sort(toSilence.begin(), toSilence.end());
+    const auto line = [](const QString& name, const TSamples& s) {
+        QTextStream(stdout) << name << " over " << s.size() << " runs: p50 " << Percentile(s, 0.5) << " ms, p95 "
+                            << Percentile(s, 0.95) << " ms, max " << s.back() << " ms; goal p95 <= 60 ms: "
+                            << (Percentile(s, 0.95) <= 60 ? "met" : "NOT MET") << "\n";
+    };
+    line(QStringLiteral("begin second to first sound at the sink"), toSound);
+    line(QStringLiteral("end second to silence at the sink"), toSilence);
+    QTextStream(stdout) << "(measured at the sink monitor, which delivers in pieces of about 10 ms: upper bounds)\n";
+    SetAppFolder(QString());
+    return 0;
+}
