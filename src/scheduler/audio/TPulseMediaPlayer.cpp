@@ -72,6 +72,10 @@ void OnWritable(pa_stream* stream, size_t wanted, void* data) {
         }
         size = std::min(size, wanted);
         size -= size % kFrameBytes;
+        if (size == 0) {
+            pa_stream_cancel_write(stream);
+            return;
+        }
         size_t done = 0;
         const int result = mpg123_read(playback->Decoder, static_cast<unsigned char*>(buffer), size, &done);
         done -= done % kFrameBytes;
@@ -85,7 +89,8 @@ void OnWritable(pa_stream* stream, size_t wanted, void* data) {
             long rate = 0;
             int channels = 0;
             int encoding = 0;
-            // Streams may switch sample rate between frames; channels and encoding are fixed at open.
+            // Streams may switch sample rate between frames; channels and encoding are fixed at open. The new
+            // rate also applies to the few milliseconds still buffered, which is not worth a second stream.
             if (mpg123_getformat(playback->Decoder, &rate, &channels, &encoding) == MPG123_OK &&
                 rate != playback->Rate && rate > 0) {
                 playback->Rate = rate;
