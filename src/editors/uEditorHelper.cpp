@@ -19,13 +19,14 @@ void SetupEditorWindow(QWidget* window, QWidget* mainWindow, const QString& name
 }
 
 void ShowEditorWindow(QWidget* window) {
-    if (window->isVisible()) {
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    } else {
+    if (!window->isVisible()) {
         if (QWidget* owner = window->parentWidget())
             window->move(owner->window()->frameGeometry().center() - window->rect().center());
         window->show();
+        window->activateWindow();
+        return;
     }
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->raise();
     window->activateWindow();
 }

@@ -44,9 +44,6 @@ void TfrmEditHoliday::CreateControls() {
     for (QPushButton* button : {btnOk, btnCancel})
         button->setAutoDefault(true);
     btnOk->setDefault(true);
-    // Esc reaches the window first wherever the focus is.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
 }
 
 void TfrmEditHoliday::ConnectEvents() {
@@ -180,14 +177,6 @@ void TfrmEditHoliday::ClearInput() {
 
 void TfrmEditHoliday::btnCancelClick() {
     close();
-}
-
-bool TfrmEditHoliday::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmEditHoliday::keyPressEvent(QKeyEvent* event) {

@@ -26,7 +26,6 @@ public:
     void ShowEdit(const TVirtualTreeAdapter& holidayList, int row);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

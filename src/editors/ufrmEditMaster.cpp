@@ -1,6 +1,5 @@
 #include "ufrmEditMaster.h"
 
-#include "SqliteHelper.h"
 #include "uClock.h"
 #include "uComboHelper.h"
 #include "uEditorHelper.h"
@@ -32,8 +31,6 @@
 namespace {
 
 const QString kAdd = QStringLiteral("添加");
-const QString kNameExists = QStringLiteral("提示: 此计划名称已存在: ");
-const QString kUpdateFailed = QStringLiteral("提示: 修改失败！");
 
 // The local files of a drop, in the order the drop gives them.
 QStringList LocalFiles(const QMimeData* mime) {
@@ -296,85 +293,6 @@ bool TfrmEditMaster::CheckMusicAndTimes() {
     return true;
 }
 
-bool TfrmEditMaster::PlanNameExists(const QString& planType, const QString& planName, const QString& exceptId) {
-    QStringList sql = {
-        QStringLiteral(" select PlanName "),
-        QStringLiteral(" from tb_Plan "),
-        QStringLiteral(" where Status in ('已启用','已禁用')"),
-        QStringLiteral(" and PlanName =") + planName,
-        QStringLiteral(" and PlanType =") + QuotedStr(planType),
-    };
-    if (!exceptId.isEmpty())
-        sql << QStringLiteral(" and ID <>") + exceptId;
-    return RecordExists(JoinSql(sql));
-}
-
-bool TfrmEditMaster::InsertPlan(const QString& planType) {
-    if (PlanNameExists(planType, FPlanName)) {
-        lblMsg->setText(kNameExists + QString(FPlanName).remove(QLatin1Char('\'')));
-        return false;
-    }
-    const QString comma = QStringLiteral(",");
-    const bool stored = InsertRecord(JoinSql({
-        QStringLiteral(" insert into tb_Plan "),
-        QStringLiteral("(PlanType,       Status, "),
-        QStringLiteral(" PlanName,       PlayDate, "),
-        QStringLiteral(" BeginTime,      EndTime,  MusicUrl ,"),
-        QStringLiteral(" LimitBeginDate, LimitEndDate )"),
-        QStringLiteral(" values(") + QuotedStr(planType) + comma + QStringLiteral("'已启用'") + comma,
-        FPlanName + comma + FPlayDate + comma,
-        FBeginTime + comma + FEndTime + comma + FMusicUrl + comma,
-        FLimitBeginDate + comma + FLimitEndDate + QStringLiteral(")"),
-    }));
-    if (!stored) {
-        lblMsg->setText(QStringLiteral("提示: 添加失败！"));
-        return false;
-    }
-    lblMsg->setText(QStringLiteral("提示: 添加成功！"));
-    if (FContext.ReloadPlanList)
-        FContext.ReloadPlanList(planType);
-    return true;
-}
-
-bool TfrmEditMaster::UpdatePlan(const QString& planType, const QString& planId) {
-    // Only a plan still in its list can be changed: one deleted, or fallen due, while the editor was open
-    // would otherwise be reported as changed although nothing was written.
-    const QString id = StoredIdText(planId);
-    const bool listed = !id.isEmpty() && RecordExists(JoinSql({
-                                             QStringLiteral(" select ID "),
-                                             QStringLiteral(" from tb_Plan "),
-                                             QStringLiteral(" where ID =") + id,
-                                             QStringLiteral(" and PlanType =") + QuotedStr(planType),
-                                             QStringLiteral(" and Status in ('已启用','已禁用')"),
-                                         }));
-    if (!listed) {
-        lblMsg->setText(kUpdateFailed);
-        return false;
-    }
-    if (PlanNameExists(planType, FPlanName, id)) {
-        lblMsg->setText(kNameExists + QString(FPlanName).remove(QLatin1Char('\'')));
-        return false;
-    }
-    const bool written = UpdateRecord(JoinSql({
-        QStringLiteral(" update tb_Plan set "),
-        QStringLiteral(" PlanName =") + FPlanName,
-        QStringLiteral(",PlayDate =") + FPlayDate,
-        QStringLiteral(",BeginTime =") + FBeginTime,
-        QStringLiteral(",EndTime =") + FEndTime,
-        QStringLiteral(",MusicUrl =") + FMusicUrl,
-        QStringLiteral(",LimitBeginDate =") + FLimitBeginDate,
-        QStringLiteral(",LimitEndDate =") + FLimitEndDate,
-        QStringLiteral(" where ID =") + id,
-    }));
-    if (!written) {
-        lblMsg->setText(kUpdateFailed);
-        return false;
-    }
-    if (FContext.ReloadPlanList)
-        FContext.ReloadPlanList(planType);
-    return true;
-}
-
 void TfrmEditMaster::btnOKClick() {
     // Enabling the running timer must not restart its count.
     if (!tmrAutoCleanMsg->isActive())
@@ -445,7 +363,8 @@ void TfrmEditMaster::DropFiles(const QMimeData* mime) {
 
 void TfrmEditMaster::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Keys and file drops reach the window first wherever they land in it, also on the kind's own controls.
+    // File drops reach the window wherever they land in it, also on the text boxes (which take dropped text)
+    // and on the kind's own controls.
     for (QWidget* child : findChildren<QWidget*>())
         if (child->window() == this)
             child->installEventFilter(this);
@@ -453,12 +372,6 @@ void TfrmEditMaster::showEvent(QShowEvent* event) {
 
 bool TfrmEditMaster::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            close();
-            return true;
-        }
-        break;
     case QEvent::DragEnter:
     case QEvent::DragMove:
         if (auto* drag = static_cast<QDragMoveEvent*>(event); AcceptsDrag(drag->mimeData())) {

@@ -1,0 +1,221 @@
+#include "EditorTestKit.h"
+
+#include <QFileDialog>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+const QString kDay = "每天定时播放";
+const QString kWeek = "每周定时播放";
+const QString kMonth = "每月定时播放";
+} // namespace
+
+// The plan editor window itself: drops, the file dialog, the duration line, the hint line and the keys.
+class TestPlanEditorWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { F = std::make_unique<TEditorFixture>(); }
+    void cleanup() { F.reset(); }
+
+    void drop_data();
+    void drop();
+    void fileDialog();
+    void durationLineFollowsUserPicks_data();
+    void durationLineFollowsUserPicks();
+    void hintLineCleanedOnFifthTick();
+    void keys_data();
+    void keys();
+
+private:
+    TfrmEditMaster* Editor(const QString& kind) { return MakePlanEditor(kind, *F); }
+    void ClickOk(QWidget* editor) { QTest::mouseClick(Find<QPushButton>(editor, "btnOK"), Qt::LeftButton); }
+    void SendDrop(QWidget* target, const QStringList& files);
+
+    std::unique_ptr<TEditorFixture> F;
+};
+
+void TestPlanEditorWindow::SendDrop(QWidget* target, const QStringList& files) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+    mime.setUrls(urls);
+    mime.setText(files.join('\n')); // file managers offer the paths as text too
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+}
+
+void TestPlanEditorWindow::drop_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("music"); // the file left in the box, "" for none
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("upper-case name on the music box") << "edtMusicUrl" << QStringList{"SONG.MP3"} << "SONG.MP3"
+                                                      << "";
+    QTest::newRow("mp3, text, mp3 on the window") << "frmEditDay" << QStringList{"a.mp3", "b.txt", "c.mp3"} << "a.mp3"
+                                                  << "提示: 只能选择mp3！";
+    QTest::newRow("two mp3 on the name box: the last")
+        << "edtPlanName" << QStringList{"a.mp3", "歌 2.Mp3"} << "歌 2.Mp3"
+        << "";
+    QTest::newRow("text only") << "frmEditDay" << QStringList{"list.m3u"} << ""
+                               << "提示: 只能选择mp3！";
+}
+
+void TestPlanEditorWindow::drop() {
+    QFETCH(QString, target);
+    QFETCH(QStringList, files);
+    QFETCH(QString, music);
+    QFETCH(QString, message);
+    TfrmEditMaster* editor = Editor(kDay);
+    editor->ShowAdd();
+    const QString folder = F->Folder.Path() + "/拖放/";
+    for (QString& file : files)
+        file.prepend(folder);
+
+    SendDrop(target == editor->objectName() ? editor : Find<QWidget>(editor, target), files);
+
+    QCOMPARE(Find<QLineEdit>(editor, "edtMusicUrl")->text(), music.isEmpty() ? QString() : folder + music);
+    QCOMPARE(Message(editor), message);
+}
+
+void TestPlanEditorWindow::durationLineFollowsUserPicks_data() {
+    QTest::addColumn<QString>("begin");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("45 minutes 30") << "08:00:00"
+                                   << "08:45:30"
+                                   << "持续时长: 00:45:30";
+    QTest::newRow("last second of the day") << "23:59:58"
+                                            << "23:59:59"
+                                            << "持续时长: 00:00:01";
+    QTest::newRow("equal") << "08:00:00"
+                           << "08:00:00"
+                           << "持续时长:【结束时间】必须大于【开始时间】！";
+    QTest::newRow("end before begin") << "09:00:00"
+                                      << "08:59:59"
+                                      << "持续时长:【结束时间】必须大于【开始时间】！";
+}
+
+void TestPlanEditorWindow::durationLineFollowsUserPicks() {
+    QFETCH(QString, begin);
+    QFETCH(QString, end);
+    QFETCH(QString, line);
+    TfrmEditMaster* editor = Editor(kWeek);
+    editor->ShowAdd();
+    SetTime(editor, "Begin", begin);
+    SetTime(editor, "End", end);
+    auto* lblPlanLong = Find<QLabel>(editor, "lblPlanLong");
+    QCOMPARE(lblPlanLong->text(), "持续时长:"); // times set by the program do not count
+
+    // The user picks the end second with the keyboard, from its neighbour.
+    auto* second = Find<QComboBox>(editor, "cbbEndSecond");
+    const int index = second->currentIndex();
+    second->setCurrentIndex(index > 0 ? index - 1 : index + 1);
+    QTest::keyClick(second, index > 0 ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(second->currentIndex(), index);
+    QCOMPARE(lblPlanLong->text(), line);
+}
+
+void TestPlanEditorWindow::hintLineCleanedOnFifthTick() {
+    TfrmEditMaster* editor = Editor(kDay);
+    editor->ShowAdd();
+    auto* timer = Find<QTimer>(editor, "tmrAutoCleanMsg");
+    QCOMPARE(timer->interval(), 1000);
+    QVERIFY(!timer->isActive());
+    const auto tick = [timer](int times) {
+        for (int i = 0; i < times; ++i)
+            QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+    };
+    const QString refused = "提示: 请填写计划名称！";
+
+    ClickOk(editor);
+    QCOMPARE(Message(editor), refused);
+    QVERIFY(timer->isActive());
+    tick(3);
+    ClickOk(editor); // a click while the count runs does not restart it
+    tick(1);
+    QCOMPARE(Message(editor), refused);
+    tick(1);
+    QCOMPARE(Message(editor), "提示: ");
+    QVERIFY(!timer->isActive());
+
+    ClickOk(editor);
+    tick(4);
+    QCOMPARE(Message(editor), refused);
+    tick(1);
+    QCOMPARE(Message(editor), "提示: ");
+}
+
+void TestPlanEditorWindow::keys_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes"); // else OK is pressed
+
+    QTest::newRow("Esc in the name box") << "edtPlanName" << int(Qt::Key_Escape) << true;
+    QTest::newRow("Esc in the music box") << "edtMusicUrl" << int(Qt::Key_Escape) << true;
+    QTest::newRow("Esc on a time list") << "cbbBeginHour" << int(Qt::Key_Escape) << true;
+    QTest::newRow("Esc in a date box") << "deLimitEndDate" << int(Qt::Key_Escape) << true;
+    QTest::newRow("Esc on a day box") << "chk3" << int(Qt::Key_Escape) << true;
+    QTest::newRow("Enter in the name box") << "edtPlanName" << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter on a time list") << "cbbEndMinute" << int(Qt::Key_Enter) << false;
+    QTest::newRow("Enter on a day box") << "chk3" << int(Qt::Key_Return) << false;
+}
+
+void TestPlanEditorWindow::keys() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+    TfrmEditMaster* editor = Editor(kWeek);
+    editor->ShowAdd();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    Find<QCheckBox>(editor, "chkLimitDate")->setChecked(true);
+    Find<QLineEdit>(editor, "edtPlanName")->setText("晨曲");
+    Find<QCheckBox>(editor, "chk1")->setChecked(true);
+    QWidget* target = Find<QWidget>(editor, focus);
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+
+    QCOMPARE(editor->isVisible(), !closes);
+    QCOMPARE(Message(editor), closes ? QString("提示:-") : QString("提示: 请输入播放内容！"));
+}
+
+void TestPlanEditorWindow::fileDialog() {
+    TfrmEditMaster* editor = Editor(kMonth);
+    editor->ShowAdd();
+    const QString file = F->Folder.Path() + "/选 曲.mp3";
+    QFile(file).open(QIODevice::WriteOnly);
+    auto* button = Find<QPushButton>(editor, "btnSelectFile");
+    QCOMPARE(button->toolTip(), "选择音乐文件");
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* dialog = Find<QFileDialog>(editor, "dlgSelectFile");
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->nameFilters(), QStringList{"Mp3音乐 (*.mp3)"});
+    dialog->selectFile(file);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+    QCOMPARE(Find<QLineEdit>(editor, "edtMusicUrl")->text(), file);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->reject();
+    QCOMPARE(Find<QLineEdit>(editor, "edtMusicUrl")->text(), file);
+}
+
+int RunPlanEditorWindowTests(int argc, char** argv) {
+    TestPlanEditorWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_PlanEditorWindow.moc"
