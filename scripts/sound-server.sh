@@ -2,8 +2,15 @@
 # Starts or stops a private PulseAudio daemon with a null sink "testsink" under DIR, for the audio tests.
 #   eval "$(scripts/sound-server.sh start DIR)"   starts it, waits until it answers, prints the env to use it
 #   scripts/sound-server.sh stop DIR              stops it by its pid
+# When start fails it also prints "false", so that the caller's eval fails too (and `set -e` stops there).
 # Nothing outside DIR is used or touched; works as root without systemd or a session bus.
 set -eu
+trap 'status=$?; [ $status -eq 0 ] || echo false' EXIT
+
+fail() {
+    echo "sound-server: $*" >&2
+    exit 1
+}
 
 usage() {
     echo "usage: $0 start|stop DIR" >&2
@@ -41,8 +48,7 @@ running() {
 case $cmd in
 start)
     if running; then
-        echo "sound-server: already running under $dir (pid $(cat "$pidfile"))" >&2
-        exit 1
+        fail "already running under $dir (pid $(cat "$pidfile"))"
     fi
     mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH" "$XDG_CONFIG_HOME"
     echo "autospawn = no" >"$PULSE_CLIENTCONFIG"
@@ -51,23 +57,17 @@ start)
         --log-target="file:$dir/pulse.log" \
         --load="module-native-protocol-unix auth-anonymous=1" \
         --load="module-null-sink sink_name=testsink rate=44100 channels=2" \
-        --load="module-always-sink" >/dev/null 2>&1 || {
-        echo "sound-server: pulseaudio failed to start, see $dir/pulse.log" >&2
-        exit 1
-    }
+        --load="module-always-sink" >/dev/null 2>&1 || fail "pulseaudio failed to start, see $dir/pulse.log"
     tries=0
     until pactl info >/dev/null 2>&1; do
         tries=$((tries + 1))
-        if [ $tries -gt 100 ]; then
-            echo "sound-server: no answer after 10 s, see $dir/pulse.log" >&2
-            exit 1
-        fi
+        [ $tries -le 100 ] || fail "no answer after 10 s, see $dir/pulse.log"
         sleep 0.1
     done
     for v in XDG_RUNTIME_DIR PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_CLIENTCONFIG PULSE_SERVER PULSE_COOKIE \
         XDG_CONFIG_HOME; do
         eval "val=\$$v"
-        # Single quotes keep paths with spaces or $ intact when the caller evals the output.
+        # Single quotes keep paths with quotes or $ intact when the caller evals the output.
         printf "export %s='%s'\n" "$v" "$(printf %s "$val" | sed "s/'/'\\\\''/g")"
     done
     ;;
