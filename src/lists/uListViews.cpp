@@ -75,10 +75,18 @@ void UsePlayingListColours(TVirtualTreeAdapter& adapter) {
     });
 }
 
-PlanRecord PlanFromTable(const TSQLiteTable& t) {
-    const auto f = [&t](const char* name) { return t.FieldValByNameAsString(QString::fromLatin1(name)); };
-    return {f("ID"),       f("PlanType"), f("Status"),   f("PlanName"),       f("PlayDate"),
-            f("BeginTime"), f("EndTime"), f("MusicUrl"), f("LimitBeginDate"), f("LimitEndDate")};
+TPlanReader::TPlanReader(const TSQLiteTable& table) : FTable(table) {
+    static const char* const kFields[] = {"ID",        "PlanType", "Status",   "PlanName",       "PlayDate",
+                                          "BeginTime", "EndTime",  "MusicUrl", "LimitBeginDate", "LimitEndDate"};
+    if (table.Count() == 0)
+        return;
+    for (int i = 0; i < 10; ++i)
+        FColumns[i] = table.FieldIndex(QString::fromLatin1(kFields[i]));
+}
+
+PlanRecord TPlanReader::Read() const {
+    const auto f = [this](int i) { return FTable.FieldValByIndexAsString(FColumns[i]); };
+    return {f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9)};
 }
 
 void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const PlanRecord& p) {
@@ -99,9 +107,10 @@ void LoadPlanList(TVirtualTreeAdapter& adapter, const QString& planType) {
     adapter.BeginUpdate();
     adapter.Clear();
     adapter.AddRows(table->Count());
+    const TPlanReader reader(*table);
     for (int i = 0; !table->Eof(); ++i, table->Next()) {
         adapter.SetCell(0, i, QString::number(i + 1));
-        WritePlanRow(adapter, i, PlanFromTable(*table));
+        WritePlanRow(adapter, i, reader.Read());
     }
     adapter.EndUpdate();
 }
@@ -116,10 +125,13 @@ void LoadHolidayList(TVirtualTreeAdapter& adapter) {
     adapter.Clear();
     adapter.AddRows(table->Count());
     static const char* const kFields[] = {"ID", "Status", "HolidayName", "BeginDate", "EndDate"};
+    int columns[5] = {};
+    for (int c = 0; c < 5 && table->Count() > 0; ++c)
+        columns[c] = table->FieldIndex(QString::fromLatin1(kFields[c]));
     for (int i = 0; !table->Eof(); ++i, table->Next()) {
         adapter.SetCell(0, i, QString::number(i + 1));
         for (int c = 0; c < 5; ++c)
-            adapter.SetCell(c + 1, i, table->FieldValByNameAsString(QString::fromLatin1(kFields[c])));
+            adapter.SetCell(c + 1, i, table->FieldValByIndexAsString(columns[c]));
     }
     adapter.EndUpdate();
 }

@@ -23,6 +23,16 @@ PlanRecord ReadPlanRow(const TVirtualTreeAdapter& adapter, int row);
 // Writes a plan row's cells 1 to 10.
 void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const PlanRecord& plan);
 
-// Reads the ten plan columns of the current result row.
 class TSQLiteTable;
-PlanRecord PlanFromTable(const TSQLiteTable& table);
+
+// Reads the ten plan columns of each row of a query result; the columns are looked up once.
+class TPlanReader {
+public:
+    explicit TPlanReader(const TSQLiteTable& table);
+    // The current row.
+    PlanRecord Read() const;
+
+private:
+    const TSQLiteTable& FTable;
+    int FColumns[10] = {};
+};

@@ -45,10 +45,13 @@ void TRunLog::ShowLog(bool today) {
     FLogAdapter.BeginUpdate();
     FLogAdapter.Clear();
     FLogAdapter.AddRows(table->Count());
+    int columns[11] = {};
+    for (int c = 0; c < 11 && table->Count() > 0; ++c)
+        columns[c] = table->FieldIndex(QString::fromLatin1(kFields[c]));
     for (int row = 0; !table->Eof(); ++row, table->Next()) {
         FLogAdapter.SetCell(0, row, QString::number(row + 1));
         for (int c = 0; c < 11; ++c)
-            FLogAdapter.SetCell(c + 1, row, table->FieldValByNameAsString(QString::fromLatin1(kFields[c])));
+            FLogAdapter.SetCell(c + 1, row, table->FieldValByIndexAsString(columns[c]));
     }
     FLogAdapter.EndUpdate();
 }

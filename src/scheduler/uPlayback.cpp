@@ -142,9 +142,10 @@ void TPlayback::LoadPlayingList() {
     playing.BeginUpdate();
     playing.Clear();
     playing.AddRows(table->Count());
+    const TPlanReader reader(*table);
     for (int row = 0; !table->Eof(); ++row, table->Next()) {
         playing.SetCell(0, row, QString::number(row + 1));
-        WritePlanRow(playing, row, PlanFromTable(*table));
+        WritePlanRow(playing, row, reader.Read());
     }
     playing.EndUpdate();
 }

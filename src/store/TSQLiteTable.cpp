@@ -3,18 +3,16 @@
 #include "ESQLiteException.h"
 
 QString TSQLiteTable::FieldValByNameAsString(const QString& fieldName) const {
+    return FieldValByIndexAsString(FieldIndex(fieldName));
+}
+
+int TSQLiteTable::FieldIndex(const QString& fieldName) const {
     if (FRows.empty())
         throw ESQLiteException(QStringLiteral("Field ") + fieldName + QStringLiteral(" Not found. Empty dataset"));
-    int column = -1;
-    for (int i = 0; i < ColumnCount(); ++i) {
-        if (FNames[static_cast<size_t>(i)].compare(fieldName, Qt::CaseInsensitive) == 0) {
-            column = i;
-            break;
-        }
-    }
-    if (column < 0)
-        throw ESQLiteException(QStringLiteral("Field not found in dataset: ") + fieldName);
-    return FieldValByIndexAsString(column);
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (FNames[static_cast<size_t>(i)].compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    throw ESQLiteException(QStringLiteral("Field not found in dataset: ") + fieldName);
 }
 
 QString TSQLiteTable::FieldValByIndexAsString(int column) const {

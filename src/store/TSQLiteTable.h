@@ -22,7 +22,9 @@ public:
     int ColumnCount() const { return static_cast<int>(FNames.size()); }
     // The value of the named column (letter case ignored) in the current row, as text.
     QString FieldValByNameAsString(const QString& fieldName) const;
-    // The same rules by column position (tools and tests).
+    // The position of the named column (letter case ignored), with the errors of FieldValByNameAsString.
+    int FieldIndex(const QString& fieldName) const;
+    // The value by column position, with the rules of FieldValByNameAsString.
     QString FieldValByIndexAsString(int column) const;
 
 private:

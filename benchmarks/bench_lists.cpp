@@ -1,0 +1,121 @@
+// Plan-check tick cost at 100, 1,000 and 10,000 plans, and loading 10,000 plans into a list and 100,000 log rows
+// into the "all" view. Each figure stands beside a reference measured in the same run.
+#include "SqliteHelper.h"
+#include "TSQLiteDatabase.h"
+#include "uAppFile.h"
+#include "uBenchUtil.h"
+#include "uClock.h"
+#include "uCreateDatabase.h"
+#include "uListViews.h"
+#include "uPlanCheck.h"
+#include "uRunLog.h"
+#include "uSchedulerState.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+void Fill(const QString& dbFile, int plans, int logs) {
+    TSQLiteDatabase db(dbFile, DatabaseKey());
+    db.ExecSQL(QStringLiteral("BEGIN"));
+    db.ExecSQL(QStringLiteral("delete from tb_Plan"));
+    const QString kinds[] = {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth};
+    const QString dates[] = {QStringLiteral("2016-03-28"), kEveryDay, QStringLiteral("周一、三、五"),
+                             QStringLiteral("每月 28 号")};
+    for (int i = 0; i < plans; ++i) {
+        // Every plan enabled, none due at the measured second.
+        const QString begin = QTime(0, 0).addSecs(i % 86000 + 60).toString(kTimeFormat);
+        db.ExecSQL(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
+                                  "MusicUrl, LimitBeginDate, LimitEndDate) values (%1,'已启用',%2,%3,%4,'23:59:59',"
+                                  "'/music/bell.mp3','2016-05-01','2016-05-03')")
+                       .arg(QuotedStr(kinds[i % 4]), QuotedStr(QStringLiteral("plan %1").arg(i)),
+                            QuotedStr(dates[i % 4]), QuotedStr(begin)));
+    }
+    for (int i = 0; i < logs; ++i)
+        db.ExecSQL(QStringLiteral("insert into tb_Log (CreateTime, PlanType, Status, PlanName, PlayDate, BeginTime, "
+                                  "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values (%1,'每天定时播放',"
+                                  "'成功完成','log plan','每天','08:00:00','08:45:00','/music/bell.mp3','不限制',"
+                                  "'不限制')")
+                       .arg(QuotedStr(QDateTime(QDate(2016, 1, 1), QTime(0, 0)).addSecs(i).toString(kDateTimeFormat))));
+    db.ExecSQL(QStringLiteral("COMMIT"));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Data"));
+    const QString dbFile = dir.filePath(QStringLiteral("Data/Data.dll"));
+    CreateDatabase(dbFile, DatabaseKey());
+    SetAppFolder(dir.path());
+    TFixedClock clock(QDateTime(QDate(2016, 3, 28), QTime(0, 0, 30)));
+
+    for (int plans : {100, 1000, 10000}) {
+        Fill(dbFile, plans, 0);
+        TSchedulerState state;
+        for (const QString& kind : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth})
+            LoadPlanList(state.PlanAdapter(kind), kind);
+        TPlanChecker checker(state, clock);
+        const TSamples tick = Measure(200, [&] { checker.Tick(); });
+        // Reference: the least any tick must do, one text comparison per plan.
+        std::vector<QString> begins;
+        for (const QString& kind : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth})
+            for (int r = 0; r < state.PlanAdapter(kind).RowCount(); ++r)
+                begins.push_back(state.PlanAdapter(kind).GetCell(6, r));
+        const QString now = QStringLiteral("00:00:30");
+        int matches = 0;
+        const TSamples reference = Measure(200, [&] {
+            for (const QString& b : begins)
+                matches += b == now ? 1 : 0;
+        });
+        Report(QStringLiteral("plan-check tick at %1 plans (reference: one comparison per plan)").arg(plans), tick,
+               reference, 1.0);
+        if (matches < 0)
+            return 1;
+    }
+
+    {
+        TSchedulerState state;
+        const TSamples load = Measure(10, [&] { LoadPlanList(state.FDayAdapter, kPlanTypeDay); });
+        const TSamples query = Measure(10, [] {
+            OpenQuery(JoinSql({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan "),
+                               QStringLiteral(" where PlanType ='每天定时播放'"),
+                               QStringLiteral(" and Status in('已启用','已禁用')"),
+                               QStringLiteral(" order by BeginTime asc ")}));
+        });
+        Report(QStringLiteral("loading the 2,500 daily plans of 10,000 (reference: the query alone)"), load, query,
+               50.0);
+    }
+
+    Fill(dbFile, 10000, 0);
+    {
+        // All 10,000 plans in one list.
+        TSQLiteDatabase(dbFile, DatabaseKey()).ExecSQL(QStringLiteral("update tb_Plan set PlanType='每天定时播放'"));
+        TSchedulerState state;
+        const TSamples load = Measure(10, [&] { LoadPlanList(state.FDayAdapter, kPlanTypeDay); });
+        const TSamples query = Measure(10, [] {
+            OpenQuery(JoinSql({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan "),
+                               QStringLiteral(" where PlanType ='每天定时播放'"),
+                               QStringLiteral(" and Status in('已启用','已禁用')"),
+                               QStringLiteral(" order by BeginTime asc ")}));
+        });
+        Report(QStringLiteral("loading 10,000 plans into a list (reference: the query alone)"), load, query, 50.0);
+    }
+
+    Fill(dbFile, 0, 100000);
+    {
+        TSchedulerState state;
+        TRunLog runLog(state.FLogAdapter, clock);
+        const TSamples load = Measure(5, [&] { runLog.ShowLog(false); });
+        const TSamples query = Measure(5, [] {
+            OpenQuery(JoinSql({QStringLiteral(" select * "), QStringLiteral(" from tb_Log "),
+                               QStringLiteral(" order by CreateTime desc ")}));
+        });
+        Report(QStringLiteral("showing all of 100,000 log rows (reference: the query alone)"), load, query, 1000.0);
+    }
+    SetAppFolder(QString());
+    return 0;
+}
