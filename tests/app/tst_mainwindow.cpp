@@ -127,16 +127,17 @@ private slots:
         TWindowFixture f;
         f.Create();
         QCOMPARE(f.MenuItems("pmOnce"),
-                 (QStringList{"mniTestOnce=试听", "-", "mniNAddOnce=添加", "mniEditOnce=修改", "mniDeleteOnce=删除", "-",
-                              "mniEnableOnce=启用", "mniDisableOnce=禁用", "-", "mniEnableAllOnce=启用全部",
+                 (QStringList{"mniTestOnce=试听", "-", "mniNAddOnce=添加", "mniEditOnce=修改", "mniDeleteOnce=删除",
+                              "-", "mniEnableOnce=启用", "mniDisableOnce=禁用", "-", "mniEnableAllOnce=启用全部",
                               "mniDisableAllOnce=禁用全部", "mniDeleteAllOnce=删除全部"}));
         QCOMPARE(f.MenuItems("pmHoliday"),
                  (QStringList{"mniAddHoliday=添加", "mniEditHoliday=修改", "mniDeleteHoliday=删除", "-",
                               "mniEnableHoliday=启用", "mniDisableHoliday=禁用", "-", "mniEnableAllHoliday=启用全部",
                               "mniDisableAllHoliday=禁用全部", "mniDeleteAllHoliday=删除全部"}));
         QCOMPARE(f.MenuItems("pmPlaying"), QStringList{"mniStopThisPlan=停止所选计划"});
-        QCOMPARE(f.MenuItems("pmLog"), (QStringList{"mniShowTodayLog=显示今天运行日志", "mniShowAllLog=显示全部运行日志",
-                                                    "mniDeleteAllLog=删除全部运行日志"}));
+        QCOMPARE(f.MenuItems("pmLog"),
+                 (QStringList{"mniShowTodayLog=显示今天运行日志", "mniShowAllLog=显示全部运行日志",
+                              "mniDeleteAllLog=删除全部运行日志"}));
         QVERIFY(!f.Find<QMenu>("pmMonth")->actions().at(0)->icon().isNull());
         QVERIFY(f.Find<QMenu>("pmMonth")->actions().last()->icon().isNull());
     }
@@ -214,7 +215,8 @@ private slots:
         f.Window->tmrCheckPlanTimer();
         f.Window->tmrCheckPlayingTimer();
         auto* playing = f.Find<QTreeView>("vstPlaying");
-        QTest::mouseClick(playing->viewport(), Qt::LeftButton, {}, playing->visualRect(playing->model()->index(0, 4)).center());
+        QTest::mouseClick(playing->viewport(), Qt::LeftButton, {},
+                          playing->visualRect(playing->model()->index(0, 4)).center());
         f.Find<QAction>("mniStopThisPlan")->trigger();
         QCOMPARE(f.Window->State().FPlayingAdapter.RowCount(), 0);
         QCOMPARE(f.Folder.Dump("select Status from tb_Log"), "用户终止播放");

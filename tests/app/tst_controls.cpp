@@ -1,0 +1,186 @@
+// Player controls, test listening and the channel sliders with the real player and the private sound server.
+#include "../audio/TSinkRecorder.h"
+#include "SqliteHelper.h"
+#include "TPulseDeviceVolume.h"
+#include "TPulseMediaPlayer.h"
+#include "uClock.h"
+#include "uListViews.h"
+#include "uMessages.h"
+#include "uPowerControl.h"
+#include "uTestFolder.h"
+#include "ufrmMain.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+class TNoLauncher final : public TCommandLauncher {
+public:
+    void Start(const QString&, const QStringList&) override {}
+};
+
+const QString kTone = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3");       // 2 s, 440 Hz
+const QString kOtherTone = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-mono.mp3"); // 1 s, 330 Hz
+
+struct TControlsFixture {
+    TTestFolder Folder;
+    TScopedRecordingMessages Boxes;
+    TFixedClock Clock{QDateTime(QDate(2016, 3, 28), QTime(8, 0, 0))};
+    TPulseMediaPlayer Player;
+    TPulseDeviceVolume Volume;
+    TNoLauncher Launcher;
+    TSinkRecorder Recorder;
+    std::unique_ptr<TfrmMain> Window;
+
+    bool Start() {
+        if (!Recorder.Start("testsink.monitor"))
+            return false;
+        // An idle null sink delivers in pieces of seconds until a low-latency recorder has run a while.
+        if (!QTest::qWaitFor([this] { return Recorder.Frames() > 0; }, 5000))
+            return false;
+        QTest::qWait(500);
+        Window = std::make_unique<TfrmMain>(TMainDeps{Clock, Player, Volume, Launcher});
+        Window->show();
+        return QTest::qWaitForWindowExposed(Window.get());
+    }
+    template <typename T> T* Find(const char* name) const { return Window->findChild<T*>(QString::fromLatin1(name)); }
+    void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
+    QString Label(const char* name) const { return Find<QLabel>(name)->text(); }
+    // The pitch of what the sink plays 150 ms from now, rounded to the nearest 10 Hz.
+    double ToneHz() const {
+        QTest::qWait(150);
+        const qint64 frames = TSinkRecorder::FramesOf(100);
+        const TSoundProfile sound(Recorder.Samples(Recorder.Frames() - frames));
+        return std::round(sound.Frequency(0, 0, frames) / 10) * 10;
+    }
+    // Milliseconds of sound heard since the mark.
+    int HeardMs(qint64 mark) const {
+        return TSinkRecorder::MsOf(TSoundProfile(Recorder.Samples(mark)).SoundingFrames());
+    }
+    void AddPlan(const QString& type, const QString& name, const QString& music) {
+        QVERIFY(InsertRecord(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, "
+                                            "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values (%1,'已启用',%2,"
+                                            "'每天','08:00:00','08:45:00',%3,'不限制','不限制')")
+                                 .arg(QuotedStr(type), QuotedStr(name), QuotedStr(music))));
+    }
+};
+
+#define START_OR_SKIP(f)                                                                                               \
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))                                                                   \
+        QSKIP("needs the private sound server that scripts/test.sh starts");                                           \
+    QVERIFY((f).Start())
+} // namespace
+
+class TestControls : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pauseSilencesAndPlayResumesWhereItPaused() {
+        TControlsFixture f;
+        START_OR_SKIP(f);
+        f.AddPlan(QStringLiteral("每天定时播放"), QStringLiteral("铃"), kTone);
+        LoadPlanList(f.Window->State().FDayAdapter, QStringLiteral("每天定时播放"));
+        const qint64 mark = f.Recorder.Frames();
+        f.Window->tmrCheckPlanTimer();
+        f.Window->tmrCheckPlayingTimer();
+        QCOMPARE(f.Label("lblAllTime"), "00:00:02");
+        QTest::qWait(700);
+        f.Clock.AddMSecs(1000);
+        f.Window->tmrMusicPlayTimeTimer();
+        f.Click("btnPause");
+        QCOMPARE(f.Label("lblRemainingTime"), "00:00:01");
+        QVERIFY(f.Find<QPushButton>("btnPlay")->isEnabled());
+        QTest::qWait(300);
+        const qint64 pausedAt = f.Recorder.Frames();
+        QTest::qWait(500);
+        QCOMPARE(f.HeardMs(pausedAt), 0);
+        f.Click("btnPlay");
+        QCOMPARE(f.Label("lblRemainingTime"), "00:00:01"); // the countdown goes on from its paused value
+        QTest::qWait(2000);
+        // All of the two seconds was heard once: nothing lost, nothing repeated.
+        const int heard = f.HeardMs(mark);
+        QVERIFY2(heard > 1900 && heard < 2100, qPrintable(QString::number(heard)));
+    }
+
+    void stopClearsTheDisplaysAndKeepsTheEntry() {
+        TControlsFixture f;
+        START_OR_SKIP(f);
+        f.AddPlan(QStringLiteral("每天定时播放"), QStringLiteral("铃"), kTone);
+        LoadPlanList(f.Window->State().FDayAdapter, QStringLiteral("每天定时播放"));
+        f.Window->tmrCheckPlanTimer();
+        f.Window->tmrCheckPlayingTimer();
+        QTest::qWait(300);
+        f.Click("btnStop");
+        const qint64 mark = f.Recorder.Frames();
+        QTest::qWait(400);
+        QVERIFY(f.HeardMs(mark + TSinkRecorder::FramesOf(100)) == 0);
+        for (const char* label : {"lblRemainingPlan", "lblAllTime", "lblRemainingTime"})
+            QCOMPARE(f.Label(label), "00:00:00");
+        QCOMPARE(f.Window->State().FPlayingAdapter.GetCell(3, 0), "正在播放");
+        QVERIFY(f.Boxes->Shown().empty());
+    }
+
+    void testListeningReplacesAndIsReplaced() {
+        TControlsFixture f;
+        START_OR_SKIP(f);
+        f.AddPlan(QStringLiteral("每月定时播放"), QStringLiteral("试"), kOtherTone);
+        f.AddPlan(QStringLiteral("每天定时播放"), QStringLiteral("铃"), kTone);
+        LoadPlanList(f.Window->State().FMonthAdapter, QStringLiteral("每月定时播放"));
+        f.Window->State().FMonthAdapter.SetFocusedRow(0);
+        f.Find<QAction>("mniTestMonth")->trigger();
+        QCOMPARE(f.Label("lblAllTime"), "00:00:01");
+        QCOMPARE(f.Label("lblRemainingPlan"), "00:00:00");
+        QCOMPARE(f.ToneHz(), 330.0);
+        // A plan falling due replaces the test music.
+        LoadPlanList(f.Window->State().FDayAdapter, QStringLiteral("每天定时播放"));
+        f.Window->tmrCheckPlanTimer();
+        f.Window->tmrCheckPlayingTimer();
+        QCOMPARE(f.Label("lblAllTime"), "00:00:02");
+        QCOMPARE(f.ToneHz(), 440.0);
+        // Test listening during a plan replaces its music; the plan's end display stays.
+        f.Find<QAction>("mniTestMonth")->trigger();
+        QCOMPARE(f.Label("lblAllTime"), "00:00:01");
+        QCOMPARE(f.Label("lblRemainingPlan"), "08:45:00");
+        QCOMPARE(f.Folder.Dump("select count(*) from tb_Log"), "0");
+        f.Click("btnStop");
+    }
+
+    void slidersSetTheSinkChannels() {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("needs the private sound server that scripts/test.sh starts");
+        TPulseDeviceVolume device;
+        device.SetVolume(0x8000C0FF);
+        TControlsFixture f;
+        QVERIFY(f.Start());
+        QCOMPARE(f.Find<QSlider>("trckbrLeft")->value(), 192);
+        QCOMPARE(f.Find<QSlider>("trckbrRight")->value(), 128);
+        QCOMPARE(device.GetVolume(), 0x8000C000u);
+
+        f.Find<QSlider>("trckbrLeft")->setValue(255);
+        f.Find<QSlider>("trckbrRight")->setValue(64);
+        QCOMPARE(device.GetVolume(), 0x4000FF00u);
+        f.AddPlan(QStringLiteral("每月定时播放"), QStringLiteral("试"), kTone);
+        LoadPlanList(f.Window->State().FMonthAdapter, QStringLiteral("每月定时播放"));
+        f.Window->State().FMonthAdapter.SetFocusedRow(0);
+        const qint64 mark = f.Recorder.Frames();
+        f.Find<QAction>("mniTestMonth")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(TSoundProfile(f.Recorder.Samples(mark)).StartOfSound() >= 0, 3000);
+        QTest::qWait(500);
+        const qint64 to = f.Recorder.Frames() - TSinkRecorder::FramesOf(50);
+        const qint64 from = to - TSinkRecorder::FramesOf(300);
+        const TSoundProfile sound(f.Recorder.Samples(from));
+        const double ratio = sound.Rms(1, 0, to - from) / sound.Rms(0, 0, to - from);
+        // The server's volume scale is cubic.
+        const double expected = std::pow((0x4000 / 65535.0) / (0xFF00 / 65535.0), 3);
+        QVERIFY2(qAbs(ratio / expected - 1) < 0.05, qPrintable(QStringLiteral("%1 vs %2").arg(ratio).arg(expected)));
+        f.Click("btnStop");
+        device.SetVolume(0xFFFFFFFF);
+    }
+};
+
+QTEST_MAIN(TestControls)
+#include "tst_controls.moc"
