@@ -13,6 +13,7 @@ TfrmEditDay::TfrmEditDay(TEditorContext& context, QWidget* mainWindow)
     CreatePlanNameBox();
     lbl4 = MakeControl<QLabel>(gbTime, QStringLiteral("lbl4"), 15, 57, 200, 22);
     lbl4->setText(QStringLiteral("播放日期:  每天"));
+    SetTabOrderFromName({});
 }
 
 bool TfrmEditDay::CheckNameAndDate() {

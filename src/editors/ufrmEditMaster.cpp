@@ -170,6 +170,18 @@ void TfrmEditMaster::CreatePlanNameBox() {
     edtPlanName = MakeControl<QLineEdit>(gbTime, QStringLiteral("edtPlanName"), 88, 24, 300, 24);
 }
 
+void TfrmEditMaster::SetTabOrderFromName(std::initializer_list<QWidget*> dayControls) {
+    QList<QWidget*> chain{edtPlanName};
+    chain << QList<QWidget*>(dayControls);
+    chain << QList<QWidget*>{edtMusicUrl,    btnSelectFile, cbbBeginHour, cbbBeginMinute, cbbBeginSecond,
+                             cbbEndHour,     cbbEndMinute,  cbbEndSecond, chkLimitDate,   deLimitBeginDate,
+                             deLimitEndDate, btnOK,         btnCancel};
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+    // The chain is a ring; where it starts is the window's first focus.
+    edtPlanName->setFocus();
+}
+
 void TfrmEditMaster::ShowAdd() {
     SetCaptions(QStringLiteral("添加: ") + FPlanType, kAdd);
     ShowEditorWindow(this);
@@ -207,8 +219,12 @@ bool TfrmEditMaster::CheckPlanName() {
 bool TfrmEditMaster::LoadCommonFields(const PlanRecord& plan, bool withLimitRange) {
     const bool hasRange = withLimitRange && plan.LimitBeginDate != kNoLimit;
     std::optional<QDate> first, last;
-    if (hasRange && (!(first = ReadStoredDate(plan.LimitBeginDate)) || !(last = ReadStoredDate(plan.LimitEndDate))))
-        return false;
+    if (hasRange) {
+        first = ReadStoredDate(plan.LimitBeginDate);
+        last = first ? ReadStoredDate(plan.LimitEndDate) : std::nullopt;
+        if (!last)
+            return false;
+    }
 
     FPlanId = plan.ID;
     FPlanName = plan.PlanName;

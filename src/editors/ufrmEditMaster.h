@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <initializer_list>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -48,6 +50,9 @@ protected:
 
     // lbl3 "计划名称:" and edtPlanName at the top of gbTime; every kind has them.
     void CreatePlanNameBox();
+    // Tab order from the top: the name, the kind's day controls, then the base's controls; the name box
+    // thus also takes the focus when the window opens.
+    void SetTabOrderFromName(std::initializer_list<QWidget*> dayControls);
     // Step 1 of CheckNameAndDate: FPlanName := the literal of the trimmed name.
     bool CheckPlanName();
     // LoadPlan's steps for every kind but the day controls, the duration line included; withLimitRange loads

@@ -23,6 +23,7 @@ TfrmEditMonth::TfrmEditMonth(TEditorContext& context, QWidget* mainWindow)
     lbl8 = MakeControl<QLabel>(gbTime, QStringLiteral("lbl8"), 180, 57, 20, 22);
     lbl8->setText(QStringLiteral("号"));
     FillDays();
+    SetTabOrderFromName({cbbDay});
     connect(cbbDay, &QComboBox::currentTextChanged, this, [this] { RunGuarded([this] { cbbDayChange(); }); });
 }
 

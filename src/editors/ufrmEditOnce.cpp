@@ -17,6 +17,7 @@ TfrmEditOnce::TfrmEditOnce(TEditorContext& context, QWidget* mainWindow)
     lbl4 = MakeControl<QLabel>(gbTime, QStringLiteral("lbl4"), 15, 57, 70, 22);
     lbl4->setText(QStringLiteral("播放日期:"));
     deDate = MakeDateBox(gbTime, QStringLiteral("deDate"), 88, 56, context.Clock.Now().date());
+    SetTabOrderFromName({deDate});
     // A one-time plan never has a date range.
     chkLimitDate->setChecked(false);
     chkLimitDate->setEnabled(false);

@@ -20,6 +20,8 @@ TfrmEditWeek::TfrmEditWeek(TEditorContext& context, QWidget* mainWindow)
             MakeControl<QCheckBox>(gbTime, QStringLiteral("chk%1").arg(number), 88 + 62 * (number - 1), 57, 58, 22);
         FDayBoxes[i]->setText(QStringLiteral("周") + kWeekDayMarks[i]);
     }
+    SetTabOrderFromName(
+        {FDayBoxes[0], FDayBoxes[1], FDayBoxes[2], FDayBoxes[3], FDayBoxes[4], FDayBoxes[5], FDayBoxes[6]});
 }
 
 bool TfrmEditWeek::CheckNameAndDate() {

@@ -29,6 +29,8 @@ private slots:
     void hintLineCleanedOnFifthTick();
     void keys_data();
     void keys();
+    void focusStartsAtTheName_data();
+    void focusStartsAtTheName();
 
 private:
     TfrmEditMaster* Editor(const QString& kind) { return MakePlanEditor(kind, *F); }
@@ -211,6 +213,28 @@ void TestPlanEditorWindow::fileDialog() {
     QTRY_VERIFY(dialog->isVisible());
     dialog->reject();
     QCOMPARE(Find<QLineEdit>(editor, "edtMusicUrl")->text(), file);
+}
+
+void TestPlanEditorWindow::focusStartsAtTheName_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("next"); // reached with Tab from the name box
+
+    QTest::newRow("once") << "一次性定时播放"
+                          << "deDate";
+    QTest::newRow("day") << kDay << "edtMusicUrl";
+    QTest::newRow("week") << kWeek << "chk1";
+    QTest::newRow("month") << kMonth << "cbbDay";
+}
+
+void TestPlanEditorWindow::focusStartsAtTheName() {
+    QFETCH(QString, kind);
+    QFETCH(QString, next);
+    TfrmEditMaster* editor = Editor(kind);
+    editor->ShowAdd();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QTRY_VERIFY(Find<QWidget>(editor, "edtPlanName")->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(Find<QWidget>(editor, next)->hasFocus());
 }
 
 int RunPlanEditorWindowTests(int argc, char** argv) {
