@@ -1,4 +1,5 @@
 #include "EditorTestKit.h"
+#include "ufrmEditHoliday.h"
 
 #include <QFileDialog>
 #include <QMimeData>
@@ -31,6 +32,9 @@ private slots:
     void keys();
     void focusStartsAtTheName_data();
     void focusStartsAtTheName();
+    void windowsBeforeFirstShowing_data();
+    void windowsBeforeFirstShowing();
+    void editWithoutRowDoesNothing();
 
 private:
     TfrmEditMaster* Editor(const QString& kind) { return MakePlanEditor(kind, *F); }
@@ -235,6 +239,51 @@ void TestPlanEditorWindow::focusStartsAtTheName() {
     QTRY_VERIFY(Find<QWidget>(editor, "edtPlanName")->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTRY_VERIFY(Find<QWidget>(editor, next)->hasFocus());
+}
+
+void TestPlanEditorWindow::windowsBeforeFirstShowing_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("base") << "frmEditMaster"
+                          << "主窗口" << QSize(580, 472);
+    QTest::newRow("once") << "frmEditOnce"
+                          << "编辑：一次性定时播放" << QSize(580, 472);
+    QTest::newRow("day") << "frmEditDay"
+                         << "编辑：每天定期播放" << QSize(580, 472);
+    QTest::newRow("week") << "frmEditWeek"
+                          << "编辑：每周定期播放" << QSize(580, 472);
+    QTest::newRow("month") << "frmEditMonth"
+                           << "编辑：每月定期播放" << QSize(580, 472);
+    QTest::newRow("holiday") << "frmEditHoliday"
+                             << "编辑：排除节假日" << QSize(359, 222);
+}
+
+void TestPlanEditorWindow::windowsBeforeFirstShowing() {
+    QFETCH(QString, window);
+    QFETCH(QString, caption);
+    QFETCH(QSize, size);
+    new TfrmEditMaster(F->Context, &F->MainWindow);
+    for (const QString& kind : QStringList{"一次性定时播放", kDay, kWeek, kMonth})
+        Editor(kind);
+    new TfrmEditHoliday(F->Context, &F->MainWindow);
+
+    auto* form = Find<QWidget>(&F->MainWindow, window);
+    QVERIFY(form->isWindow());
+    QVERIFY(!form->isVisible());
+    QCOMPARE(form->windowTitle(), caption);
+    QCOMPARE(form->minimumSize(), size);
+    QCOMPARE(form->maximumSize(), size);
+}
+
+void TestPlanEditorWindow::editWithoutRowDoesNothing() {
+    TVirtualTreeAdapter list(false);
+    TfrmEditMaster* editor = Editor(kDay);
+    editor->ShowEdit(list, -1);
+    editor->ShowEdit(list, 0);
+    QVERIFY(!editor->isVisible());
+    QVERIFY(F->Messages->Shown().empty());
 }
 
 int RunPlanEditorWindowTests(int argc, char** argv) {
