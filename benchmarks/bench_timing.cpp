@@ -122,8 +122,8 @@ int main(int argc, char* argv[]) {
     std::sort(toSilence.begin(), toSilence.end());
     const auto line = [](const QString& name, const TSamples& s) {
         QTextStream(stdout) << name << " over " << s.size() << " runs: p50 " << Percentile(s, 0.5) << " ms, p95 "
-                            << Percentile(s, 0.95) << " ms, max " << s.back() << " ms; goal p95 <= 60 ms: "
-                            << (Percentile(s, 0.95) <= 60 ? "met" : "NOT MET") << "\n";
+                            << Percentile(s, 0.95) << " ms, max " << s.back()
+                            << " ms; goal p95 <= 60 ms: " << (Percentile(s, 0.95) <= 60 ? "met" : "NOT MET") << "\n";
     };
     line(QStringLiteral("begin second to first sound at the sink"), toSound);
     line(QStringLiteral("end second to silence at the sink"), toSilence);
