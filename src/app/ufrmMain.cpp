@@ -6,7 +6,14 @@
 #include "uAutostart.h"
 #include "uClock.h"
 #include "uListViews.h"
+#include "uEditorContext.h"
 #include "uMessages.h"
+#include "ufrmEditDay.h"
+#include "ufrmEditHoliday.h"
+#include "ufrmEditMaster.h"
+#include "ufrmEditMonth.h"
+#include "ufrmEditOnce.h"
+#include "ufrmEditWeek.h"
 #include "ufrmSetting.h"
 
 #include <QApplication>
@@ -46,7 +53,17 @@ void TfrmMain::UpdateCaption() {
 }
 
 void TfrmMain::CreateWindows() {
-    frmSetting = new TfrmSetting(&ProgramFilePath, [this] { LoadPowerSettings(); }, FDeps.Clock, this);
+    FEditorContext.reset(
+        new TEditorContext{FDeps.Clock, [this](const QString& kind) { LoadPlanList(FState.PlanAdapter(kind), kind); },
+                           [this] { LoadHolidayList(FState.FHolidayAdapter); }});
+    frmEditMaster = new TfrmEditMaster(*FEditorContext, this);
+    frmEditOnce = new TfrmEditOnce(*FEditorContext, this);
+    frmEditDay = new TfrmEditDay(*FEditorContext, this);
+    frmEditWeek = new TfrmEditWeek(*FEditorContext, this);
+    frmEditMonth = new TfrmEditMonth(*FEditorContext, this);
+    frmEditHoliday = new TfrmEditHoliday(*FEditorContext, this);
+    frmSetting = new TfrmSetting(
+        &ProgramFilePath, [this] { LoadPowerSettings(); }, FDeps.Clock, this);
 }
 
 void TfrmMain::ConnectEvents() {
@@ -72,8 +89,7 @@ void TfrmMain::ConnectEvents() {
     connect(&FRunLog, &TRunLog::LogTipChanged, lblLogTip, &QLabel::setText);
 
     for (QPushButton* button : {btnPlay, btnPause, btnStop})
-        connect(button, &QPushButton::clicked, this,
-                [this, button] { btnPlayClick(button->property("Tag").toInt()); });
+        connect(button, &QPushButton::clicked, this, [this, button] { btnPlayClick(button->property("Tag").toInt()); });
     connect(trckbrLeft, &QSlider::valueChanged, this,
             [this](int position) { RunGuarded([&] { FVolume.LeftChanged(position); }); });
     connect(trckbrRight, &QSlider::valueChanged, this,
@@ -114,8 +130,7 @@ void TfrmMain::FormShow() {
 }
 
 bool TfrmMain::FormCloseQuery() {
-    return Messages().ShowConfirm(
-        QStringLiteral("是否要关闭软件？\r\r选择【是】关闭软件，选择【否】取消操作"));
+    return Messages().ShowConfirm(QStringLiteral("是否要关闭软件？\r\r选择【是】关闭软件，选择【否】取消操作"));
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -201,10 +216,32 @@ void TfrmMain::btnPlayClick(int tag) {
     });
 }
 
-void TfrmMain::AddPlan(const QString&) {}
+TfrmEditMaster* TfrmMain::PlanEditor(const QString& planType) const {
+    if (planType == kPlanTypeDay)
+        return frmEditDay;
+    if (planType == kPlanTypeWeek)
+        return frmEditWeek;
+    if (planType == kPlanTypeMonth)
+        return frmEditMonth;
+    return frmEditOnce;
+}
 
-void TfrmMain::EditPlan(const QString&) {}
+void TfrmMain::AddPlan(const QString& planType) {
+    PlanEditor(planType)->ShowAdd();
+}
 
-void TfrmMain::AddHoliday() {}
+void TfrmMain::EditPlan(const QString& planType) {
+    // The focused row; without one nothing happens.
+    const TVirtualTreeAdapter& list = FState.PlanAdapter(planType);
+    if (list.FocusedRow() >= 0)
+        PlanEditor(planType)->ShowEdit(list, list.FocusedRow());
+}
 
-void TfrmMain::EditHoliday() {}
+void TfrmMain::AddHoliday() {
+    frmEditHoliday->ShowAdd();
+}
+
+void TfrmMain::EditHoliday() {
+    if (FState.FHolidayAdapter.FocusedRow() >= 0)
+        frmEditHoliday->ShowEdit(FState.FHolidayAdapter, FState.FHolidayAdapter.FocusedRow());
+}

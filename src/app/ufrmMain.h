@@ -82,6 +82,8 @@ private:
     void ShowDisplays();
     void LoadVolume();
     void btnPlayClick(int tag);
+    // The plan editor of a kind.
+    TfrmEditMaster* PlanEditor(const QString& planType) const;
     void EditPlan(const QString& planType);
     void AddPlan(const QString& planType);
     void AddHoliday();
@@ -121,6 +123,7 @@ private:
     QLabel* lblRemainingTime = nullptr;
     QPushButton* btnSetting = nullptr;
 
+    std::unique_ptr<TEditorContext> FEditorContext;
     TfrmEditMaster* frmEditMaster = nullptr;
     TfrmEditOnce* frmEditOnce = nullptr;
     TfrmEditDay* frmEditDay = nullptr;

@@ -185,13 +185,13 @@ QWidget* TfrmMain::CreateRightGroup() {
                             QStringLiteral("调整右声道"));
     layout->addWidget(gbPlay);
     layout->addSpacing(24);
-    layout->addWidget(TimeBox(QStringLiteral("gbRemainingPlan"), QStringLiteral("当前计划－结束时间"),
-                              lblRemainingPlan, gbRight));
+    layout->addWidget(
+        TimeBox(QStringLiteral("gbRemainingPlan"), QStringLiteral("当前计划－结束时间"), lblRemainingPlan, gbRight));
     layout->addSpacing(12);
     layout->addWidget(TimeBox(QStringLiteral("gbAllTime"), QStringLiteral("当前音乐－持续时间"), lblAllTime, gbRight));
     layout->addSpacing(12);
-    layout->addWidget(TimeBox(QStringLiteral("gbRemainingTime"), QStringLiteral("当前音乐－剩余时间"),
-                              lblRemainingTime, gbRight));
+    layout->addWidget(
+        TimeBox(QStringLiteral("gbRemainingTime"), QStringLiteral("当前音乐－剩余时间"), lblRemainingTime, gbRight));
     layout->addStretch(1);
     btnSetting = new QPushButton(style()->standardIcon(QStyle::SP_ComputerIcon), QStringLiteral("系统设置"), gbRight);
     btnSetting->setObjectName(QStringLiteral("btnSetting"));

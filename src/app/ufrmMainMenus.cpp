@@ -14,9 +14,9 @@ namespace {
 // The menu image list: 0 test listening, 1 add, 2 change, 3 delete, 4 enable, 5 disable, 7 settings.
 QIcon MenuIcon(const QStyle* style, int index) {
     static const QStyle::StandardPixmap kPictures[] = {
-        QStyle::SP_MediaVolume,       QStyle::SP_FileDialogNewFolder, QStyle::SP_FileDialogDetailedView,
-        QStyle::SP_TrashIcon,         QStyle::SP_DialogApplyButton,   QStyle::SP_DialogCancelButton,
-        QStyle::SP_BrowserReload,     QStyle::SP_ComputerIcon};
+        QStyle::SP_MediaVolume,   QStyle::SP_FileDialogNewFolder, QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_TrashIcon,     QStyle::SP_DialogApplyButton,   QStyle::SP_DialogCancelButton,
+        QStyle::SP_BrowserReload, QStyle::SP_ComputerIcon};
     return style->standardIcon(kPictures[index]);
 }
 

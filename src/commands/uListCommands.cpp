@@ -22,7 +22,8 @@ std::optional<QString> FocusedId(const TVirtualTreeAdapter& list) {
 } // namespace
 
 void DeletePlans(const QString& planType, TVirtualTreeAdapter& list, bool onlyFocused) {
-    QStringList lines{QStringLiteral(" delete from tb_Plan "), QStringLiteral(" where PlanType =") + QuotedStr(planType)};
+    QStringList lines{QStringLiteral(" delete from tb_Plan "),
+                      QStringLiteral(" where PlanType =") + QuotedStr(planType)};
     if (onlyFocused) {
         const auto id = FocusedId(list);
         if (!id)

@@ -5,7 +5,7 @@
 #include "uEditorHelper.h"
 #include "uListViews.h"
 #include "uMessages.h"
-#include "uPlayback.h"
+#include "uRecords.h"
 #include "uRecords.h"
 #include "uVirtualTreeHelper.h"
 

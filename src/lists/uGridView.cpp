@@ -113,11 +113,11 @@ void AttachGridView(QTreeView* view, TVirtualTreeAdapter* adapter) {
 
     for (int col = 0; col < model->columnCount(); ++col)
         ApplyColumn(view, model, col);
-    QObject::connect(model, &QAbstractItemModel::columnsInserted, view, [view, model](const QModelIndex&, int first,
-                                                                                        int last) {
-        for (int col = first; col <= last; ++col)
-            ApplyColumn(view, model, col);
-    });
+    QObject::connect(model, &QAbstractItemModel::columnsInserted, view,
+                     [view, model](const QModelIndex&, int first, int last) {
+                         for (int col = first; col <= last; ++col)
+                             ApplyColumn(view, model, col);
+                     });
     QObject::connect(header, &QHeaderView::sectionClicked, adapter, &TVirtualTreeAdapter::HeaderClick);
     QObject::connect(adapter, &TVirtualTreeAdapter::Sorted, header, [header](int col, Qt::SortOrder order) {
         header->setSortIndicatorShown(true);

@@ -27,28 +27,26 @@ template <size_t N> void SetupColumns(TVirtualTreeAdapter& adapter, const TColum
 
 void SetupPlanColumns(TVirtualTreeAdapter& adapter) {
     static const TColumnDef kColumns[] = {
-        {u"序号", 70, true},      {u"ID", 80, false},        {u"计划类型", 120, false},
-        {u"计划状态", 80, true},  {u"计划名称", 150, true},  {u"播放日期", 100, true},
-        {u"开始时间", 100, true}, {u"结束时间", 100, true},  {u"播放内容", 270, true},
-        {u"开始限制日期", 125, true}, {u"结束限制日期 ", 125, true},
+        {u"序号", 70, true},      {u"ID", 80, false},           {u"计划类型", 120, false},     {u"计划状态", 80, true},
+        {u"计划名称", 150, true}, {u"播放日期", 100, true},     {u"开始时间", 100, true},      {u"结束时间", 100, true},
+        {u"播放内容", 270, true}, {u"开始限制日期", 125, true}, {u"结束限制日期 ", 125, true},
     };
     SetupColumns(adapter, kColumns);
 }
 
 void SetupHolidayColumns(TVirtualTreeAdapter& adapter) {
     static const TColumnDef kColumns[] = {
-        {u"序号", 70, true},         {u"ID", 70, false},          {u"状态", 70, true},
-        {u"节假日名称", 150, true},  {u"开始日期", 160, true},    {u"结束日期", 160, true},
+        {u"序号", 70, true},        {u"ID", 70, false},       {u"状态", 70, true},
+        {u"节假日名称", 150, true}, {u"开始日期", 160, true}, {u"结束日期", 160, true},
     };
     SetupColumns(adapter, kColumns);
 }
 
 void SetupLogColumns(TVirtualTreeAdapter& adapter) {
     static const TColumnDef kColumns[] = {
-        {u"序号", 70, true},      {u"ID", 80, false},          {u"消息生成时间", 135, true},
-        {u"计划类型", 120, false}, {u"计划状态", 110, true},   {u"计划名称", 150, true},
-        {u"播放日期", 100, true}, {u"开始时间", 100, true},    {u"结束时间", 100, true},
-        {u"播放内容", 100, true}, {u"开始限制日期", 125, true}, {u"结束限制日期 ", 125, true},
+        {u"序号", 70, true},      {u"ID", 80, false},       {u"消息生成时间", 135, true}, {u"计划类型", 120, false},
+        {u"计划状态", 110, true}, {u"计划名称", 150, true}, {u"播放日期", 100, true},     {u"开始时间", 100, true},
+        {u"结束时间", 100, true}, {u"播放内容", 100, true}, {u"开始限制日期", 125, true}, {u"结束限制日期 ", 125, true},
     };
     SetupColumns(adapter, kColumns);
 }
@@ -90,8 +88,8 @@ PlanRecord TPlanReader::Read() const {
 }
 
 void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const PlanRecord& p) {
-    const QString cells[] = {p.ID,      p.PlanType, p.Status,   p.PlanName,       p.PlayDate,
-                             p.BeginTime, p.EndTime, p.MusicUrl, p.LimitBeginDate, p.LimitEndDate};
+    const QString cells[] = {p.ID,        p.PlanType, p.Status,   p.PlanName,       p.PlayDate,
+                             p.BeginTime, p.EndTime,  p.MusicUrl, p.LimitBeginDate, p.LimitEndDate};
     for (int i = 0; i < 10; ++i)
         adapter.SetCell(i + 1, row, cells[i]);
 }

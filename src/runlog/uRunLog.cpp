@@ -39,9 +39,9 @@ void TRunLog::ShowLog(bool today) {
     lines << QStringLiteral(" order by CreateTime desc ");
     const auto table = OpenQuery(JoinSql(lines));
 
-    static const char* const kFields[] = {"ID",       "CreateTime", "PlanType", "Status",         "PlanName",
-                                          "PlayDate", "BeginTime",  "EndTime",  "MusicUrl",       "LimitBeginDate",
-                                          "LimitEndDate"};
+    static const char* const kFields[] = {"ID",       "CreateTime",     "PlanType",    "Status",
+                                          "PlanName", "PlayDate",       "BeginTime",   "EndTime",
+                                          "MusicUrl", "LimitBeginDate", "LimitEndDate"};
     FLogAdapter.BeginUpdate();
     FLogAdapter.Clear();
     FLogAdapter.AddRows(table->Count());

@@ -9,8 +9,7 @@ class TSchedulerState;
 class TVirtualTreeAdapter;
 
 // Writes status into the stored plan with that ID and, when that worked, reloads the kind's list.
-void SetPlanStatusByID(const QString& planType, TVirtualTreeAdapter& adapter, const QString& id,
-                       const QString& status);
+void SetPlanStatusByID(const QString& planType, TVirtualTreeAdapter& adapter, const QString& id, const QString& status);
 
 // Finds the plans due in the current second and queues them in the playing list. Works on the loaded lists;
 // the only write is the status of a one-time plan that falls due.

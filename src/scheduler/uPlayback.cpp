@@ -9,10 +9,6 @@
 #include "uRunLog.h"
 #include "uSchedulerState.h"
 
-QString MsToTimeText(qint64 ms) {
-    return QString::asprintf("%.2lld:%.2lld:%.2lld", (ms / 3600000) % 60, (ms / 60000) % 60, (ms / 1000) % 60);
-}
-
 namespace {
 // Seconds of an "H:mm:ss" countdown text; texts that do not read as one count as 0.
 qint64 CountdownSeconds(const QString& text) {
@@ -20,8 +16,8 @@ qint64 CountdownSeconds(const QString& text) {
     if (parts.size() != 3)
         return 0;
     bool ok[3];
-    const qint64 seconds = parts[0].toLongLong(&ok[0]) * 3600 + parts[1].toLongLong(&ok[1]) * 60 +
-                           parts[2].toLongLong(&ok[2]);
+    const qint64 seconds =
+        parts[0].toLongLong(&ok[0]) * 3600 + parts[1].toLongLong(&ok[1]) * 60 + parts[2].toLongLong(&ok[2]);
     return ok[0] && ok[1] && ok[2] && seconds > 0 ? seconds : 0;
 }
 } // namespace
@@ -81,8 +77,8 @@ void TPlayback::PauseMusic() {
 
 void TPlayback::MusicTick() {
     const QTime planEnd = QTime::fromString(FState.RemainingPlan, kTimeFormat);
-    const bool over = FState.RemainingTime == TSchedulerState::kZeroTime || !planEnd.isValid() ||
-                      FClock.Now().time() >= planEnd;
+    const bool over =
+        FState.RemainingTime == TSchedulerState::kZeroTime || !planEnd.isValid() || FClock.Now().time() >= planEnd;
     if (over) {
         if (FState.FPlayingAdapter.RowCount() > 0)
             FinishFirst(kStatusDone);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uRecords.h"
+
 #include <QString>
 
 class TClock;
@@ -8,9 +10,6 @@ class TDeviceVolume;
 class TRunLog;
 class TSchedulerState;
 class TVirtualTreeAdapter;
-
-// "HH:mm:ss" of a millisecond count; hours wrap at 60.
-QString MsToTimeText(qint64 milliseconds);
 
 // Plays the playing list one entry at a time, counts the music down, ends and logs each run, and carries
 // the player controls and test listening.

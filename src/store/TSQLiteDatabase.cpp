@@ -126,9 +126,9 @@ void TSQLiteDatabase::RaiseError(const QString& message, const QString& sql) con
     const int code = FDB ? sqlite3_errcode(FDB) : 0;
     const QString engineMessage = FDB ? QString::fromUtf8(sqlite3_errmsg(FDB)) : QString();
     if (code != 0 && !engineMessage.isEmpty())
-        throw ESQLiteException(message + QStringLiteral(".\rError [%1]: %2.\r\"%3\": %4")
-                                             .arg(code)
-                                             .arg(SQLiteErrorStr(code), sql, engineMessage));
+        throw ESQLiteException(
+            message +
+            QStringLiteral(".\rError [%1]: %2.\r\"%3\": %4").arg(code).arg(SQLiteErrorStr(code), sql, engineMessage));
     throw ESQLiteException(message);
 }
 
@@ -173,8 +173,8 @@ std::unique_ptr<TSQLiteTable> TSQLiteDatabase::GetTable(const QString& sql) {
             for (int c = 0; c < columns; ++c) {
                 // The engine may reuse these buffers at the next call: copy at once.
                 table->FNames.push_back(Utf16(sqlite3_column_name16(raw, c)));
-                table->FKinds.push_back(KindOfDeclType(Utf16(sqlite3_column_decltype16(raw, c)),
-                                                       sqlite3_column_type(raw, c)));
+                table->FKinds.push_back(
+                    KindOfDeclType(Utf16(sqlite3_column_decltype16(raw, c)), sqlite3_column_type(raw, c)));
             }
         }
         std::vector<TSQLiteTable::TValue> row;

@@ -51,3 +51,7 @@ QString ReadMonthPlayDate(const QString& playDate) {
 TTimeParts SplitTime(const QString& time) {
     return {time.mid(0, 2), time.mid(3, 2), time.mid(6, 2)};
 }
+
+QString MsToTimeText(qint64 ms) {
+    return QString::asprintf("%.2lld:%.2lld:%.2lld", (ms / 3600000) % 60, (ms / 60000) % 60, (ms / 1000) % 60);
+}

@@ -73,3 +73,6 @@ struct TTimeParts {
     QString Hours, Minutes, Seconds;
 };
 TTimeParts SplitTime(const QString& time);
+
+// "HH:mm:ss" of a millisecond count (a music's length, a plan's duration); hours wrap at 60.
+QString MsToTimeText(qint64 milliseconds);

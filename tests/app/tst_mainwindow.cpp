@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
@@ -206,6 +207,43 @@ private slots:
         f.Window->State().SetButtons(false, true, false);
         QTest::mouseClick(f.Find<QPushButton>("btnPause"), Qt::LeftButton);
         QCOMPARE(f.Boxes->Texts("error").size(), 1);
+    }
+
+    void editorsOpenFromTheMenusAndByDoubleClick() {
+        TWindowFixture f;
+        f.Insert("('每天定时播放','已启用','上课','每天','08:00:00','08:45:00','/a.mp3','不限制','不限制')");
+        f.Folder.Exec("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
+                      "('已启用','春节','2016-02-07','2016-02-13')");
+        f.Show();
+        const QStringList windows{"frmEditMaster", "frmEditOnce",    "frmEditDay", "frmEditWeek",
+                                  "frmEditMonth",  "frmEditHoliday", "frmSetting"};
+        for (const QString& name : windows)
+            QVERIFY2(f.Window->findChild<QWidget*>(name), qPrintable(name));
+        auto* day = f.Find<QWidget>("frmEditDay");
+        // Edit without a focused row: nothing happens.
+        f.Find<QAction>("mniEditDay")->trigger();
+        QVERIFY(!day->isVisible());
+        f.Find<QAction>("mniAddDay")->trigger();
+        QVERIFY(day->isVisible());
+        QCOMPARE(day->windowTitle(), "添加: 每天定时播放");
+        day->hide();
+
+        auto* list = f.Find<QTreeView>("vstDay");
+        f.Find<QTabWidget>("pgcPlan")->setCurrentWidget(list);
+        const QPoint cell = list->visualRect(list->model()->index(0, 4)).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, cell);
+        QTRY_VERIFY(day->isVisible());
+        QCOMPARE(day->windowTitle(), "修改: 每天定时播放");
+        QCOMPARE(day->findChild<QLineEdit*>("edtPlanName")->text(), "上课");
+
+        auto* holiday = f.Find<QWidget>("frmEditHoliday");
+        f.Window->State().FHolidayAdapter.SetFocusedRow(0);
+        f.Find<QAction>("mniEditHoliday")->trigger();
+        QVERIFY(holiday->isVisible());
+        QCOMPARE(holiday->windowTitle(), "修改: 排除节假日");
     }
 
     void stopThisPlanFromTheMenu() {

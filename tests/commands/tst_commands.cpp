@@ -18,14 +18,14 @@ struct TFixture {
     TVirtualTreeAdapter Day{true}, Once{true}, Holidays{true};
 
     TFixture() {
-        for (const auto& [type, name, status] : std::initializer_list<std::tuple<QString, QString, QString>>{
-                 {kPlanTypeDay, "d1", kStatusEnabled},
-                 {kPlanTypeDay, "d2", kStatusDisabled},
-                 {kPlanTypeWeek, "w1", kStatusEnabled},
-                 {kPlanTypeOnce, "o1", kStatusDisabled},
-                 {kPlanTypeOnce, "o2", kStatusWaiting},
-                 {kPlanTypeOnce, "o3", kStatusDone},
-                 {kPlanTypeOnce, "o4", kStatusUserStopped}})
+        for (const auto& [type, name, status] :
+             std::initializer_list<std::tuple<QString, QString, QString>>{{kPlanTypeDay, "d1", kStatusEnabled},
+                                                                          {kPlanTypeDay, "d2", kStatusDisabled},
+                                                                          {kPlanTypeWeek, "w1", kStatusEnabled},
+                                                                          {kPlanTypeOnce, "o1", kStatusDisabled},
+                                                                          {kPlanTypeOnce, "o2", kStatusWaiting},
+                                                                          {kPlanTypeOnce, "o3", kStatusDone},
+                                                                          {kPlanTypeOnce, "o4", kStatusUserStopped}})
             Folder.Exec(QStringLiteral("insert into tb_Plan (PlanType, PlanName, Status, BeginTime) values (%1,%2,%3,"
                                        "'08:00:00')")
                             .arg(QuotedStr(type), QuotedStr(name), QuotedStr(status)));
@@ -62,19 +62,24 @@ private slots:
         QTest::addColumn<int>("focus");
         QTest::addColumn<int>("answer"); // -1 no box expected, 0 否, 1 是
         QTest::addColumn<QString>("plans");
-        QTest::newRow("delete focused") << "delete" << 1 << -1
+        QTest::newRow("delete focused")
+            << "delete" << 1 << -1
             << "每天定时播放,d1,已启用|每周定时播放,w1,已启用|一次性定时播放,o1,已禁用|一次性定时播放,o2,等待播放|"
                "一次性定时播放,o3,成功完成|一次性定时播放,o4,用户终止播放";
-        QTest::newRow("disable focused") << "disable" << 0 << -1
+        QTest::newRow("disable focused")
+            << "disable" << 0 << -1
             << "每天定时播放,d1,已禁用|每天定时播放,d2,已禁用|每周定时播放,w1,已启用|一次性定时播放,o1,已禁用|"
                "一次性定时播放,o2,等待播放|一次性定时播放,o3,成功完成|一次性定时播放,o4,用户终止播放";
-        QTest::newRow("enable all leaves other kinds") << "enableAll" << -1 << -1
+        QTest::newRow("enable all leaves other kinds")
+            << "enableAll" << -1 << -1
             << "每天定时播放,d1,已启用|每天定时播放,d2,已启用|每周定时播放,w1,已启用|一次性定时播放,o1,已禁用|"
                "一次性定时播放,o2,等待播放|一次性定时播放,o3,成功完成|一次性定时播放,o4,用户终止播放";
-        QTest::newRow("delete all declined") << "deleteAll" << -1 << 0
+        QTest::newRow("delete all declined")
+            << "deleteAll" << -1 << 0
             << "每天定时播放,d1,已启用|每天定时播放,d2,已禁用|每周定时播放,w1,已启用|一次性定时播放,o1,已禁用|"
                "一次性定时播放,o2,等待播放|一次性定时播放,o3,成功完成|一次性定时播放,o4,用户终止播放";
-        QTest::newRow("delete all confirmed") << "deleteAll" << -1 << 1
+        QTest::newRow("delete all confirmed")
+            << "deleteAll" << -1 << 1
             << "每周定时播放,w1,已启用|一次性定时播放,o1,已禁用|一次性定时播放,o2,等待播放|"
                "一次性定时播放,o3,成功完成|一次性定时播放,o4,用户终止播放";
     }

@@ -108,16 +108,26 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order");
-        QTest::newRow("numbers") << "9" << "10" << -1;
-        QTest::newRow("texts") << "9a" << "10a" << 1;
-        QTest::newRow("less than a half apart") << "1.2" << "1.4" << 0;
-        QTest::newRow("a half rounds to even 0") << "1.5" << "1" << 0;
-        QTest::newRow("a half and a half rounds to even 2") << "3.5" << "2" << 1;
-        QTest::newRow("ascii case") << "ID" << "id" << 0;
-        QTest::newRow("no other folding") << "É" << "é" << -1;
-        QTest::newRow("prefix first") << "ab" << "abc" << -1;
-        QTest::newRow("chinese by code") << "一" << "丁" << -1;
-        QTest::newRow("number and text") << "10" << "9a" << -1;
+        QTest::newRow("numbers") << "9"
+                                 << "10" << -1;
+        QTest::newRow("texts") << "9a"
+                               << "10a" << 1;
+        QTest::newRow("less than a half apart") << "1.2"
+                                                << "1.4" << 0;
+        QTest::newRow("a half rounds to even 0") << "1.5"
+                                                 << "1" << 0;
+        QTest::newRow("a half and a half rounds to even 2") << "3.5"
+                                                            << "2" << 1;
+        QTest::newRow("ascii case") << "ID"
+                                    << "id" << 0;
+        QTest::newRow("no other folding") << "É"
+                                          << "é" << -1;
+        QTest::newRow("prefix first") << "ab"
+                                      << "abc" << -1;
+        QTest::newRow("chinese by code") << "一"
+                                         << "丁" << -1;
+        QTest::newRow("number and text") << "10"
+                                         << "9a" << -1;
     }
     void compareCells() {
         QFETCH(QString, a);
@@ -192,8 +202,9 @@ private slots:
 
     void loadHolidayListByBeginDate() {
         TTestFolder folder;
-        folder.Exec(QStringLiteral("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
-                                   "('已禁用','国庆','2016-10-01','2016-10-07'), ('已启用','元旦','2016-01-01','2016-01-03')"));
+        folder.Exec(
+            QStringLiteral("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
+                           "('已禁用','国庆','2016-10-01','2016-10-07'), ('已启用','元旦','2016-01-01','2016-01-03')"));
         TVirtualTreeAdapter a(true);
         SetupHolidayColumns(a);
         LoadHolidayList(a);
@@ -209,15 +220,15 @@ private slots:
         QTest::addColumn<QStringList>("captions");
         QTest::addColumn<QList<int>>("widths");
         QTest::addColumn<QList<int>>("hidden");
-        QTest::newRow("plan") << 0
-                              << QStringList{"序号", "ID", "计划类型", "计划状态", "计划名称", "播放日期", "开始时间",
-                                             "结束时间", "播放内容", "开始限制日期", "结束限制日期 "}
+        QTest::newRow("plan") << 0 << QStringList{"序号",     "ID",           "计划类型",     "计划状态",
+                                                  "计划名称", "播放日期",     "开始时间",     "结束时间",
+                                                  "播放内容", "开始限制日期", "结束限制日期 "}
                               << QList<int>{70, 80, 120, 80, 150, 100, 100, 100, 270, 125, 125} << QList<int>{1, 2};
         QTest::newRow("holiday") << 1 << QStringList{"序号", "ID", "状态", "节假日名称", "开始日期", "结束日期"}
                                  << QList<int>{70, 70, 70, 150, 160, 160} << QList<int>{1};
-        QTest::newRow("log") << 2
-                             << QStringList{"序号", "ID", "消息生成时间", "计划类型", "计划状态", "计划名称", "播放日期",
-                                            "开始时间", "结束时间", "播放内容", "开始限制日期", "结束限制日期 "}
+        QTest::newRow("log") << 2 << QStringList{"序号",     "ID",       "消息生成时间", "计划类型",
+                                                 "计划状态", "计划名称", "播放日期",     "开始时间",
+                                                 "结束时间", "播放内容", "开始限制日期", "结束限制日期 "}
                              << QList<int>{70, 80, 135, 120, 110, 150, 100, 100, 100, 100, 125, 125}
                              << QList<int>{1, 3};
     }

@@ -7,37 +7,112 @@ private slots:
     void dueRules_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("playDate");
-        QTest::addColumn<QString>("limit"); // "begin..end" or empty
+        QTest::addColumn<QString>("limit");   // "begin..end" or empty
         QTest::addColumn<QString>("holiday"); // "status begin end" or empty
         QTest::addColumn<QString>("now");
         QTest::addColumn<int>("ms");
         QTest::addColumn<bool>("due");
         const QString day = kPlanTypeDay, week = kPlanTypeWeek, month = kPlanTypeMonth, once = kPlanTypeOnce;
-        QTest::newRow("daily at the start of its second") << day << "每天" << "" << "" << "2016-03-28 08:00:00" << 0 << true;
-        QTest::newRow("daily at the end of its second") << day << "每天" << "" << "" << "2016-03-28 08:00:00" << 999 << true;
-        QTest::newRow("daily a second early") << day << "每天" << "" << "" << "2016-03-28 07:59:59" << 999 << false;
-        QTest::newRow("daily a second late") << day << "每天" << "" << "" << "2016-03-28 08:00:01" << 0 << false;
-        QTest::newRow("weekly sunday on sunday") << week << "周日" << "" << "" << "2016-03-27 08:00:00" << 0 << true;
-        QTest::newRow("weekly sunday on monday") << week << "周日" << "" << "" << "2016-03-28 08:00:00" << 0 << false;
-        QTest::newRow("weekly mon-tue on tuesday") << week << "周一、二" << "" << "" << "2016-03-29 08:00:00" << 0 << true;
-        QTest::newRow("weekly mon-tue on wednesday") << week << "周一、二" << "" << "" << "2016-03-30 08:00:00" << 0 << false;
-        QTest::newRow("monthly day 1 on the 1st") << month << "每月 1 号" << "" << "" << "2016-04-01 08:00:00" << 0 << true;
-        QTest::newRow("monthly day 1 on the 11th") << month << "每月 1 号" << "" << "" << "2016-04-11 08:00:00" << 0 << false;
-        QTest::newRow("monthly day 31 on April 30") << month << "每月 31 号" << "" << "" << "2016-04-30 08:00:00" << 0 << false;
-        QTest::newRow("monthly day 31 on May 31") << month << "每月 31 号" << "" << "" << "2016-05-31 08:00:00" << 0 << true;
-        QTest::newRow("one-time today") << once << "2016-03-28" << "" << "" << "2016-03-28 08:00:00" << 0 << true;
-        QTest::newRow("one-time tomorrow") << once << "2016-03-29" << "" << "" << "2016-03-28 08:00:00" << 0 << false;
-        QTest::newRow("due the day before the range") << day << "每天" << "2016-05-01..2016-05-03" << "" << "2016-04-30 08:00:00" << 0 << true;
-        QTest::newRow("held back on the first day") << day << "每天" << "2016-05-01..2016-05-03" << "" << "2016-05-01 08:00:00" << 0 << false;
-        QTest::newRow("held back on the last day") << day << "每天" << "2016-05-01..2016-05-03" << "" << "2016-05-03 08:00:00" << 0 << false;
-        QTest::newRow("due the day after the range") << day << "每天" << "2016-05-01..2016-05-03" << "" << "2016-05-04 08:00:00" << 0 << true;
-        QTest::newRow("weekly held back in its range") << week << "周一" << "2016-03-28..2016-03-28" << "" << "2016-03-28 08:00:00" << 0 << false;
-        QTest::newRow("holiday today holds daily back") << day << "每天" << "" << "已启用 2016-03-28 2016-03-28" << "2016-03-28 08:00:00" << 0 << false;
-        QTest::newRow("holiday holds monthly back") << month << "每月 28 号" << "" << "已启用 2016-03-01 2016-03-28" << "2016-03-28 08:00:00" << 0 << false;
-        QTest::newRow("holiday starting today") << week << "周一" << "" << "已启用 2016-03-28 2016-04-03" << "2016-03-28 08:00:00" << 0 << false;
-        QTest::newRow("holiday leaves one-time alone") << once << "2016-03-28" << "" << "已启用 2016-03-28 2016-03-28" << "2016-03-28 08:00:00" << 0 << true;
-        QTest::newRow("disabled holiday") << day << "每天" << "" << "已禁用 2016-03-28 2016-03-28" << "2016-03-28 08:00:00" << 0 << true;
-        QTest::newRow("holiday ended yesterday") << day << "每天" << "" << "已启用 2016-03-20 2016-03-27" << "2016-03-28 08:00:00" << 0 << true;
+        QTest::newRow("daily at the start of its second") << day << "每天"
+                                                          << ""
+                                                          << ""
+                                                          << "2016-03-28 08:00:00" << 0 << true;
+        QTest::newRow("daily at the end of its second") << day << "每天"
+                                                        << ""
+                                                        << ""
+                                                        << "2016-03-28 08:00:00" << 999 << true;
+        QTest::newRow("daily a second early") << day << "每天"
+                                              << ""
+                                              << ""
+                                              << "2016-03-28 07:59:59" << 999 << false;
+        QTest::newRow("daily a second late") << day << "每天"
+                                             << ""
+                                             << ""
+                                             << "2016-03-28 08:00:01" << 0 << false;
+        QTest::newRow("weekly sunday on sunday") << week << "周日"
+                                                 << ""
+                                                 << ""
+                                                 << "2016-03-27 08:00:00" << 0 << true;
+        QTest::newRow("weekly sunday on monday") << week << "周日"
+                                                 << ""
+                                                 << ""
+                                                 << "2016-03-28 08:00:00" << 0 << false;
+        QTest::newRow("weekly mon-tue on tuesday") << week << "周一、二"
+                                                   << ""
+                                                   << ""
+                                                   << "2016-03-29 08:00:00" << 0 << true;
+        QTest::newRow("weekly mon-tue on wednesday") << week << "周一、二"
+                                                     << ""
+                                                     << ""
+                                                     << "2016-03-30 08:00:00" << 0 << false;
+        QTest::newRow("monthly day 1 on the 1st") << month << "每月 1 号"
+                                                  << ""
+                                                  << ""
+                                                  << "2016-04-01 08:00:00" << 0 << true;
+        QTest::newRow("monthly day 1 on the 11th") << month << "每月 1 号"
+                                                   << ""
+                                                   << ""
+                                                   << "2016-04-11 08:00:00" << 0 << false;
+        QTest::newRow("monthly day 31 on April 30") << month << "每月 31 号"
+                                                    << ""
+                                                    << ""
+                                                    << "2016-04-30 08:00:00" << 0 << false;
+        QTest::newRow("monthly day 31 on May 31") << month << "每月 31 号"
+                                                  << ""
+                                                  << ""
+                                                  << "2016-05-31 08:00:00" << 0 << true;
+        QTest::newRow("one-time today") << once << "2016-03-28"
+                                        << ""
+                                        << ""
+                                        << "2016-03-28 08:00:00" << 0 << true;
+        QTest::newRow("one-time tomorrow") << once << "2016-03-29"
+                                           << ""
+                                           << ""
+                                           << "2016-03-28 08:00:00" << 0 << false;
+        QTest::newRow("due the day before the range") << day << "每天"
+                                                      << "2016-05-01..2016-05-03"
+                                                      << ""
+                                                      << "2016-04-30 08:00:00" << 0 << true;
+        QTest::newRow("held back on the first day") << day << "每天"
+                                                    << "2016-05-01..2016-05-03"
+                                                    << ""
+                                                    << "2016-05-01 08:00:00" << 0 << false;
+        QTest::newRow("held back on the last day") << day << "每天"
+                                                   << "2016-05-01..2016-05-03"
+                                                   << ""
+                                                   << "2016-05-03 08:00:00" << 0 << false;
+        QTest::newRow("due the day after the range") << day << "每天"
+                                                     << "2016-05-01..2016-05-03"
+                                                     << ""
+                                                     << "2016-05-04 08:00:00" << 0 << true;
+        QTest::newRow("weekly held back in its range") << week << "周一"
+                                                       << "2016-03-28..2016-03-28"
+                                                       << ""
+                                                       << "2016-03-28 08:00:00" << 0 << false;
+        QTest::newRow("holiday today holds daily back") << day << "每天"
+                                                        << ""
+                                                        << "已启用 2016-03-28 2016-03-28"
+                                                        << "2016-03-28 08:00:00" << 0 << false;
+        QTest::newRow("holiday holds monthly back") << month << "每月 28 号"
+                                                    << ""
+                                                    << "已启用 2016-03-01 2016-03-28"
+                                                    << "2016-03-28 08:00:00" << 0 << false;
+        QTest::newRow("holiday starting today") << week << "周一"
+                                                << ""
+                                                << "已启用 2016-03-28 2016-04-03"
+                                                << "2016-03-28 08:00:00" << 0 << false;
+        QTest::newRow("holiday leaves one-time alone") << once << "2016-03-28"
+                                                       << ""
+                                                       << "已启用 2016-03-28 2016-03-28"
+                                                       << "2016-03-28 08:00:00" << 0 << true;
+        QTest::newRow("disabled holiday") << day << "每天"
+                                          << ""
+                                          << "已禁用 2016-03-28 2016-03-28"
+                                          << "2016-03-28 08:00:00" << 0 << true;
+        QTest::newRow("holiday ended yesterday") << day << "每天"
+                                                 << ""
+                                                 << "已启用 2016-03-20 2016-03-27"
+                                                 << "2016-03-28 08:00:00" << 0 << true;
     }
     void dueRules() {
         QFETCH(QString, type);

@@ -163,7 +163,8 @@ private slots:
         f.LoadAll();
         f.Checker.Tick();
         f.Playback.CheckPlaying();
-        QCOMPARE(f.Boxes->Texts(QStringLiteral("error")), QStringList{QStringLiteral("找不到音乐文件：/music/bell.mp3")});
+        QCOMPARE(f.Boxes->Texts(QStringLiteral("error")),
+                 QStringList{QStringLiteral("找不到音乐文件：/music/bell.mp3")});
         QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log")), QStringLiteral("坏,播放失败"));
         QCOMPARE(f.StoredStatus(QStringLiteral("坏")), kStatusPlayFailed);
         QCOMPARE(f.State.FOnceAdapter.RowCount(), 0);

@@ -25,7 +25,9 @@ struct TSchedulerFixture {
     TPlayback Playback{State, Clock, Player, RunLog};
 
     void At(const QString& dateTime) { Clock.Set(QDateTime::fromString(dateTime, kDateTimeFormat)); }
-    void AtMs(const QString& dateTime, int ms) { Clock.Set(QDateTime::fromString(dateTime, kDateTimeFormat).addMSecs(ms)); }
+    void AtMs(const QString& dateTime, int ms) {
+        Clock.Set(QDateTime::fromString(dateTime, kDateTimeFormat).addMSecs(ms));
+    }
 
     void AddPlan(const QString& type, const QString& name, const QString& playDate, const QString& begin,
                  const QString& end = QStringLiteral("23:59:59"), const QString& limitBegin = kNoLimit,

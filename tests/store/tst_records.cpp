@@ -17,11 +17,16 @@ private slots:
     void textBetween_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("day 5") << "每月 5 号" << " 5 ";
-        QTest::newRow("day 31") << "每月 31 号" << " 31 ";
-        QTest::newRow("no start mark") << "5 号" << "";
-        QTest::newRow("no end mark") << "每月 5" << "";
-        QTest::newRow("end before start") << "号每月" << "";
+        QTest::newRow("day 5") << "每月 5 号"
+                               << " 5 ";
+        QTest::newRow("day 31") << "每月 31 号"
+                                << " 31 ";
+        QTest::newRow("no start mark") << "5 号"
+                                       << "";
+        QTest::newRow("no end mark") << "每月 5"
+                                     << "";
+        QTest::newRow("end before start") << "号每月"
+                                          << "";
     }
     void textBetween() {
         QFETCH(QString, text);
@@ -32,9 +37,12 @@ private slots:
     void weekPlayDate_data() {
         QTest::addColumn<QString>("days"); // Monday..Sunday as 0/1
         QTest::addColumn<QString>("text");
-        QTest::newRow("mon wed sun") << "1010001" << "周一、三、日";
-        QTest::newRow("all") << "1111111" << "周一、二、三、四、五、六、日";
-        QTest::newRow("sunday") << "0000001" << "周日";
+        QTest::newRow("mon wed sun") << "1010001"
+                                     << "周一、三、日";
+        QTest::newRow("all") << "1111111"
+                             << "周一、二、三、四、五、六、日";
+        QTest::newRow("sunday") << "0000001"
+                                << "周日";
     }
     void weekPlayDate() {
         QFETCH(QString, days);

@@ -51,18 +51,30 @@ private slots:
         QTest::addColumn<QString>("select");
         QTest::addColumn<QString>("expected");
         // The value is always read from the last selected column.
-        QTest::newRow("integer column NULL") << "select n from t" << "0";
-        QTest::newRow("integer column") << "select i from t" << "42";
-        QTest::newRow("real column") << "select r from t" << "0.3";
-        QTest::newRow("real column NULL") << "select rn from t" << "0";
-        QTest::newRow("date column") << "select d from t" << "";
-        QTest::newRow("datetime column") << "select dt from t" << "";
-        QTest::newRow("blob as UTF-8") << "select b from t" << "中文";
-        QTest::newRow("text keeps quotes") << "select s from t" << "it's";
-        QTest::newRow("expression takes first value's kind") << "select 7*6 as x" << "42";
-        QTest::newRow("expression real") << "select 1.5 as x" << "1.5";
-        QTest::newRow("untyped column") << "select u from t" << "x";
-        QTest::newRow("big real") << "select 123456789012.5 as x" << "123456789012.5";
+        QTest::newRow("integer column NULL") << "select n from t"
+                                             << "0";
+        QTest::newRow("integer column") << "select i from t"
+                                        << "42";
+        QTest::newRow("real column") << "select r from t"
+                                     << "0.3";
+        QTest::newRow("real column NULL") << "select rn from t"
+                                          << "0";
+        QTest::newRow("date column") << "select d from t"
+                                     << "";
+        QTest::newRow("datetime column") << "select dt from t"
+                                         << "";
+        QTest::newRow("blob as UTF-8") << "select b from t"
+                                       << "中文";
+        QTest::newRow("text keeps quotes") << "select s from t"
+                                           << "it's";
+        QTest::newRow("expression takes first value's kind") << "select 7*6 as x"
+                                                             << "42";
+        QTest::newRow("expression real") << "select 1.5 as x"
+                                         << "1.5";
+        QTest::newRow("untyped column") << "select u from t"
+                                        << "x";
+        QTest::newRow("big real") << "select 123456789012.5 as x"
+                                  << "123456789012.5";
     }
     void valuesByColumnKind() {
         QFETCH(QString, select);
@@ -75,7 +87,7 @@ private slots:
             "'it''s', 'x')"));
         auto table = OpenQuery(select);
         const QString field = select.endsWith(QLatin1String(" from t")) ? select.section(QLatin1Char(' '), 1, 1)
-                                                                         : select.section(QLatin1Char(' '), -1);
+                                                                        : select.section(QLatin1Char(' '), -1);
         QCOMPARE(table->FieldValByNameAsString(field), expected);
     }
 
@@ -90,7 +102,8 @@ private slots:
 
         messages->Clear();
         QVERIFY(!ExecSql(QString()));
-        QCOMPARE(messages->Texts(QStringLiteral("plain")), QStringList{QStringLiteral("Could not prepare SQL statement")});
+        QCOMPARE(messages->Texts(QStringLiteral("plain")),
+                 QStringList{QStringLiteral("Could not prepare SQL statement")});
 
         messages->Clear();
         QVERIFY(UpdateRecord(QStringLiteral("update tb_Plan set Status='x'")));
@@ -133,8 +146,8 @@ private slots:
         qputenv("VELTO_DB_KEY", "not the key");
         const QString error = ErrorOf([] { OpenQuery(QStringLiteral("select * from tb_Plan")); });
         qunsetenv("VELTO_DB_KEY");
-        QVERIFY2(error.startsWith(QStringLiteral(
-                     "Error executing SQL.\rError [26]: File opened that is not a database file.\r")),
+        QVERIFY2(error.startsWith(
+                     QStringLiteral("Error executing SQL.\rError [26]: File opened that is not a database file.\r")),
                  qPrintable(error));
         // Plain SQLite cannot read the file either.
         sqlite3* plain = nullptr;
@@ -149,8 +162,9 @@ private slots:
         holder.ExecSQL(QStringLiteral("BEGIN EXCLUSIVE"));
         TScopedRecordingMessages messages;
         QVERIFY(!ExecSql(QStringLiteral("delete from tb_Log")));
-        QVERIFY(messages->Texts(QStringLiteral("plain")).value(0).contains(
-            QStringLiteral("Error [5]: The database file is locked.")));
+        QVERIFY(messages->Texts(QStringLiteral("plain"))
+                    .value(0)
+                    .contains(QStringLiteral("Error [5]: The database file is locked.")));
         holder.ExecSQL(QStringLiteral("COMMIT"));
         QVERIFY(ExecSql(QStringLiteral("delete from tb_Log")));
     }
