@@ -7,6 +7,8 @@
 #include "uRecords.h"
 #include "uVirtualTreeHelper.h"
 
+#include "uWindowKeys.h"
+
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
@@ -180,15 +182,6 @@ void TfrmEditHoliday::btnCancelClick() {
 }
 
 void TfrmEditHoliday::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        close();
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        btnOk->click();
-        break;
-    default:
+    if (!HandleWindowKey(this, event, btnOk))
         QWidget::keyPressEvent(event);
-    }
 }

@@ -9,6 +9,8 @@
 #include "uRecords.h"
 #include "uVirtualTreeHelper.h"
 
+#include "uWindowKeys.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -408,17 +410,8 @@ bool TfrmEditMaster::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmEditMaster::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        close();
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        btnOK->click();
-        break;
-    default:
+    if (!HandleWindowKey(this, event, btnOK))
         QWidget::keyPressEvent(event);
-    }
 }
 
 void TfrmEditMaster::dragEnterEvent(QDragEnterEvent* event) {

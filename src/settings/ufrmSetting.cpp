@@ -5,6 +5,8 @@
 #include "uClock.h"
 #include "uMessages.h"
 
+#include "uWindowKeys.h"
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -141,17 +143,8 @@ void TfrmSetting::showEvent(QShowEvent* event) {
 }
 
 void TfrmSetting::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        close();
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        btnSave->click();
-        break;
-    default:
+    if (!HandleWindowKey(this, event, btnSave))
         QWidget::keyPressEvent(event);
-    }
 }
 
 void TfrmSetting::CenterOnParent() {

@@ -11,6 +11,8 @@ namespace {
 // creation tool) uses this lighter setting.
 constexpr const char* kCipherSettings = "PRAGMA kdf_iter = 4000;";
 
+} // namespace
+
 class TStatement {
 public:
     explicit TStatement(sqlite3_stmt* stmt) : FStmt(stmt) {}
@@ -22,6 +24,8 @@ public:
 private:
     sqlite3_stmt* FStmt;
 };
+
+namespace {
 
 QString Utf16(const void* text) {
     return text ? QString::fromUtf16(static_cast<const char16_t*>(text)) : QString();
@@ -132,14 +136,21 @@ void TSQLiteDatabase::RaiseError(const QString& message, const QString& sql) con
     throw ESQLiteException(message);
 }
 
-void TSQLiteDatabase::ExecSQL(const QString& sql) {
+// Prepares the first statement of sql; the statement is finalized when the result goes out of scope.
+std::unique_ptr<TStatement> TSQLiteDatabase::Prepare(const QString& sql) const {
     sqlite3_stmt* raw = nullptr;
     const int rc = sqlite3_prepare16_v2(FDB, sql.utf16(), -1, &raw, nullptr);
-    TStatement stmt(raw);
+    auto stmt = std::make_unique<TStatement>(raw);
     if (rc != SQLITE_OK)
         RaiseError(QStringLiteral("Error executing SQL"), sql);
     if (!raw)
         RaiseError(QStringLiteral("Could not prepare SQL statement"), sql);
+    return stmt;
+}
+
+void TSQLiteDatabase::ExecSQL(const QString& sql) {
+    const auto stmt = Prepare(sql);
+    sqlite3_stmt* raw = stmt->Get();
     if (sqlite3_step(raw) != SQLITE_DONE) {
         sqlite3_reset(raw);
         RaiseError(QStringLiteral("Error executing SQL statement"), sql);
@@ -147,13 +158,8 @@ void TSQLiteDatabase::ExecSQL(const QString& sql) {
 }
 
 std::unique_ptr<TSQLiteTable> TSQLiteDatabase::GetTable(const QString& sql) {
-    sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare16_v2(FDB, sql.utf16(), -1, &raw, nullptr);
-    TStatement stmt(raw);
-    if (rc != SQLITE_OK)
-        RaiseError(QStringLiteral("Error executing SQL"), sql);
-    if (!raw)
-        RaiseError(QStringLiteral("Could not prepare SQL statement"), sql);
+    const auto stmt = Prepare(sql);
+    sqlite3_stmt* raw = stmt->Get();
 
     auto table = std::make_unique<TSQLiteTable>();
     const int columns = sqlite3_column_count(raw);

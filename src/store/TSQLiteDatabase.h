@@ -8,6 +8,7 @@
 #include <memory>
 
 struct sqlite3;
+class TStatement;
 
 // One connection for one statement: opened and keyed by the constructor, closed by the destructor.
 class TSQLiteDatabase {
@@ -24,6 +25,7 @@ public:
     std::unique_ptr<TSQLiteTable> GetTable(const QString& sql);
 
 private:
+    std::unique_ptr<TStatement> Prepare(const QString& sql) const;
     [[noreturn]] void RaiseError(const QString& message, const QString& sql) const;
 
     sqlite3* FDB = nullptr;
