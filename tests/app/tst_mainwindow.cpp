@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -93,6 +94,26 @@ private slots:
         for (const char* button : {"btnPlay", "btnPause", "btnStop"})
             QVERIFY(!f.Find<QPushButton>(button)->isEnabled());
         QVERIFY(f.Boxes->Shown().empty());
+    }
+
+    void screenshotForReview() {
+        TWindowFixture f;
+        f.Insert(
+            "('一次性定时播放','已启用','上课铃','2016-03-28','08:00:00','08:00:30','/home/音乐/上课.mp3','不限制',"
+            "'不限制'),('一次性定时播放','已禁用','下课铃','2016-03-28','08:45:00','08:45:30','/home/音乐/下课.mp3',"
+            "'不限制','不限制'),('每天定时播放','已启用','早操','每天','08:00:00','08:30:00','/m.mp3','2016-05-01',"
+            "'2016-05-03')");
+        f.Folder.Exec("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
+                      "('已启用','春节','2016-02-07','2016-02-13')");
+        f.Create();
+        f.Window->resize(1085, 715);
+        f.Show();
+        f.Window->tmrCheckPlanTimer();
+        f.Window->tmrCheckPlayingTimer();
+        f.Window->tmrDateTimeTimer();
+        const QString path = QStringLiteral(VELTO_BIN_DIR "/../main-window.png");
+        QVERIFY(f.Window->grab().save(path));
+        QVERIFY(!QImage(path).isNull());
     }
 
     void aStoreErrorAtStartUpIsShownAndTheWindowRuns() {

@@ -6,6 +6,8 @@
 #include "uTestFolder.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -154,6 +156,25 @@ private slots:
         QCOMPARE(sqlite3_open(folder.DataFile().toUtf8().constData(), &plain), SQLITE_OK);
         QCOMPARE(sqlite3_exec(plain, "select * from tb_Plan", nullptr, nullptr, nullptr), SQLITE_NOTADB);
         sqlite3_close(plain);
+    }
+
+    void theFileIsEncryptedAndTheShellReadsItWithTheKey() {
+        TTestFolder folder;
+        folder.Exec(QStringLiteral("insert into tb_Plan (PlanName) values ('上课')"));
+        QFile file(folder.DataFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(!bytes.startsWith("SQLite format 3"));
+        QVERIFY(!bytes.contains(QStringLiteral("上课").toUtf8()));
+        QProcess shell;
+        shell.start(QStringLiteral("sqlcipher"), {folder.DataFile()});
+        if (!shell.waitForStarted())
+            QSKIP("the sqlcipher shell is not installed");
+        shell.write("PRAGMA key = 'tor&bex';\nPRAGMA kdf_iter = 4000;\nselect PlanName from tb_Plan;\n");
+        shell.closeWriteChannel();
+        QVERIFY(shell.waitForFinished());
+        QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).last(),
+                 QStringLiteral("上课"));
     }
 
     void lockedDatabaseFailsAtOnce() {
