@@ -79,8 +79,8 @@ int main(int argc, char* argv[]) {
 
     {
         TSchedulerState state;
-        const TSamples load = Measure(10, [&] { LoadPlanList(state.FDayAdapter, kPlanTypeDay); });
-        const TSamples query = Measure(10, [] {
+        const TSamples load = Measure(20, [&] { LoadPlanList(state.FDayAdapter, kPlanTypeDay); });
+        const TSamples query = Measure(20, [] {
             OpenQuery(JoinSql({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan "),
                                QStringLiteral(" where PlanType ='每天定时播放'"),
                                QStringLiteral(" and Status in('已启用','已禁用')"),
@@ -95,8 +95,8 @@ int main(int argc, char* argv[]) {
         // All 10,000 plans in one list.
         TSQLiteDatabase(dbFile, DatabaseKey()).ExecSQL(QStringLiteral("update tb_Plan set PlanType='每天定时播放'"));
         TSchedulerState state;
-        const TSamples load = Measure(10, [&] { LoadPlanList(state.FDayAdapter, kPlanTypeDay); });
-        const TSamples query = Measure(10, [] {
+        const TSamples load = Measure(20, [&] { LoadPlanList(state.FDayAdapter, kPlanTypeDay); });
+        const TSamples query = Measure(20, [] {
             OpenQuery(JoinSql({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan "),
                                QStringLiteral(" where PlanType ='每天定时播放'"),
                                QStringLiteral(" and Status in('已启用','已禁用')"),

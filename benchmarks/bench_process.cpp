@@ -90,32 +90,41 @@ int main(int argc, char* argv[]) {
     }
 
     if (!qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
-        constexpr int kSpanMs = 10000;
-        TPulseMediaPlayer player;
-        player.SetFileName(music);
-        player.Open();
-        player.Play();
-        const double before = ProcessCpuMs();
-        QThread::msleep(kSpanMs);
-        const double ours = ProcessCpuMs() - before;
-        player.Close();
-
-        const double childBefore = ChildrenCpuMs();
-        QProcess mpg123;
-        mpg123.start(QStringLiteral("mpg123"),
-                     {QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("pulse"), music});
-        if (mpg123.waitForStarted()) {
+        // Three alternating rounds of each, so that a busy moment of the machine does not land on one side only.
+        constexpr int kSpanMs = 5000;
+        constexpr int kRounds = 3;
+        double ours = 0;
+        double theirs = 0;
+        bool haveMpg123 = true;
+        for (int round = 0; round < kRounds && haveMpg123; ++round) {
+            TPulseMediaPlayer player;
+            player.SetFileName(music);
+            player.Open();
+            player.Play();
+            const double before = ProcessCpuMs();
             QThread::msleep(kSpanMs);
-            mpg123.kill();
-            mpg123.waitForFinished();
-            const double theirs = ChildrenCpuMs() - childBefore;
-            out << "playback CPU over " << kSpanMs / 1000 << " s: ours " << QString::number(ours, 'f', 1)
+            ours += ProcessCpuMs() - before;
+            player.Close();
+
+            const double childBefore = ChildrenCpuMs();
+            QProcess mpg123;
+            mpg123.start(QStringLiteral("mpg123"),
+                         {QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("pulse"), music});
+            haveMpg123 = mpg123.waitForStarted();
+            if (haveMpg123) {
+                QThread::msleep(kSpanMs);
+                mpg123.kill();
+                mpg123.waitForFinished();
+                theirs += ChildrenCpuMs() - childBefore;
+            }
+        }
+        if (haveMpg123)
+            out << "playback CPU over " << kRounds * kSpanMs / 1000 << " s: ours " << QString::number(ours, 'f', 1)
                 << " ms, mpg123 -o pulse " << QString::number(theirs, 'f', 1) << " ms; ratio "
                 << QString::number(ours / theirs, 'f', 2)
                 << "; goal <= 1.2: " << (ours <= 1.2 * theirs ? "met" : "NOT MET") << "\n";
-        } else {
+        else
             out << "playback CPU: mpg123 is not installed\n";
-        }
     } else {
         out << "playback CPU: PULSE_SERVER is not set, skipped\n";
     }

@@ -4,12 +4,14 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 namespace {
 
 // The codec's default key derivation takes tens of milliseconds per connection; with one connection per
 // statement that made every store call slow. The file format is ours, so every connection (and the
-// creation tool) uses this lighter setting.
-constexpr const char* kCipherSettings = "PRAGMA kdf_iter = 4000;";
+// creation tool) uses a lighter derivation, and pages of 4 KiB, which halve the cost of reading a long list.
+constexpr const char* kCipherSettings = "PRAGMA kdf_iter = 4000; PRAGMA cipher_page_size = 4096;";
 
 } // namespace
 
@@ -163,6 +165,10 @@ std::unique_ptr<TSQLiteTable> TSQLiteDatabase::GetTable(const QString& sql) {
 
     auto table = std::make_unique<TSQLiteTable>();
     const int columns = sqlite3_column_count(raw);
+    // Lists repeat the same texts row after row (kinds, statuses, ranges): a value equal to the one above it
+    // shares that text instead of converting and storing it again.
+    std::vector<std::optional<QByteArray>> lastBytes(static_cast<size_t>(columns));
+    std::vector<QString> lastText(static_cast<size_t>(columns));
     bool first = true;
     for (;;) {
         const int step = sqlite3_step(raw);
@@ -202,9 +208,18 @@ std::unique_ptr<TSQLiteTable> TSQLiteDatabase::GetTable(const QString& sql) {
                 row.emplace_back(QByteArray(data, sqlite3_column_bytes(raw, c)));
                 break;
             }
-            default:
-                row.emplace_back(Utf16(sqlite3_column_text16(raw, c)));
+            default: {
+                // The file keeps UTF-8: reading it as such spares the engine a conversion per value.
+                const QByteArrayView bytes(reinterpret_cast<const char*>(sqlite3_column_text(raw, c)),
+                                           sqlite3_column_bytes(raw, c));
+                const auto i = static_cast<size_t>(c);
+                if (!lastBytes[i] || bytes != *lastBytes[i]) {
+                    lastBytes[i] = bytes.toByteArray();
+                    lastText[i] = QString::fromUtf8(bytes);
+                }
+                row.emplace_back(lastText[i]);
                 break;
+            }
             }
         }
         table->FRows.push_back(std::move(row));

@@ -93,6 +93,17 @@ private slots:
         QCOMPARE(table->FieldValByNameAsString(field), expected);
     }
 
+    void repeatedAndChangingTextsReadBackRowByRow() {
+        TTestFolder folder;
+        folder.Exec(QStringLiteral("insert into tb_Holiday (HolidayName) values ('a'), ('a'), (''), (NULL), (''), "
+                                   "('b'), ('a')"));
+        auto table = OpenQuery(QStringLiteral("select HolidayName from tb_Holiday order by ID"));
+        QStringList names;
+        for (; !table->Eof(); table->Next())
+            names << table->FieldValByNameAsString(QStringLiteral("HolidayName"));
+        QCOMPARE(names, (QStringList{"a", "a", "", "", "", "b", "a"}));
+    }
+
     void execSqlShowsFailingStatementAndReturnsFalse() {
         TTestFolder folder;
         TScopedRecordingMessages messages;
@@ -170,7 +181,8 @@ private slots:
         shell.start(QStringLiteral("sqlcipher"), {folder.DataFile()});
         if (!shell.waitForStarted())
             QSKIP("the sqlcipher shell is not installed");
-        shell.write("PRAGMA key = 'tor&bex';\nPRAGMA kdf_iter = 4000;\nselect PlanName from tb_Plan;\n");
+        shell.write("PRAGMA key = 'tor&bex';\nPRAGMA kdf_iter = 4000;\nPRAGMA cipher_page_size = 4096;\nselect "
+                    "PlanName from tb_Plan;\n");
         shell.closeWriteChannel();
         QVERIFY(shell.waitForFinished());
         QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).last(),
