@@ -22,14 +22,14 @@ bool TSinkRecorder::Start(const char* source) {
     if (!FConnection->EnsureConnected()) {
         return false;
     }
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
-    FStream = pa_stream_new(FConnection->Context(), "monitor", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 2};
+    FStream = pa_stream_new(FConnection->Context(), "monitor", &format, nullptr);
     pa_stream_set_read_callback(FStream, OnReadable, this);
     pa_stream_set_state_callback(
         FStream, [](pa_stream*, void* c) { static_cast<TPulseConnection*>(c)->Signal(); }, FConnection.get());
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);
-    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(10 * PA_USEC_PER_MSEC, &spec));
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(10 * PA_USEC_PER_MSEC, &format));
     if (pa_stream_connect_record(FStream, source, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
         return false;
     }

@@ -176,16 +176,16 @@ void TPulseMediaPlayer::Open() {
     if (!FConnection->EnsureConnected()) {
         throw noServer;
     }
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(playback->Rate), 2};
+    const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<uint32_t>(playback->Rate), 2};
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
-    playback->Stream = pa_stream_new(FConnection->Context(), "music", &spec, &map);
+    playback->Stream = pa_stream_new(FConnection->Context(), "music", &format, &map);
     if (playback->Stream == nullptr) {
         throw noServer;
     }
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kBufferUsec, &spec));
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kBufferUsec, &format));
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
