@@ -134,7 +134,8 @@ bool TfrmMain::FormCloseQuery() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (FormCloseQuery()) {
+    // A log-off that was already answered 是 closes without asking again.
+    if (FCloseConfirmed || FormCloseQuery()) {
         event->accept();
         qApp->quit();
     } else {
@@ -144,12 +145,13 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::CommitDataRequest(QSessionManager& manager) {
     // Logging off asks the same question; 否 cancels the log-off.
-    if (manager.allowsInteraction()) {
-        const bool close = FormCloseQuery();
+    if (!manager.allowsInteraction())
+        return;
+    FCloseConfirmed = FormCloseQuery();
+    if (FCloseConfirmed)
         manager.release();
-        if (!close)
-            manager.cancel();
-    }
+    else
+        manager.cancel();
 }
 
 void TfrmMain::tmrCheckPlanTimer() {

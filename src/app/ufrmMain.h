@@ -97,6 +97,7 @@ private:
     TVolumeControl FVolume;
     TShutdownTimer FShutdown;
     bool FShown = false;
+    bool FCloseConfirmed = false;
 
     TAlignedTimer* tmrCheckPlan = nullptr; // also runs the playing check right after the plan check
     TAlignedTimer* tmrMusicPlayTime = nullptr;
