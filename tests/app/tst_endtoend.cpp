@@ -56,10 +56,15 @@ private slots:
         process.start(program, {});
         QVERIFY(process.waitForStarted());
 
-        QTRY_COMPARE_WITH_TIMEOUT(Query(dbFile, QStringLiteral("select Status from tb_Log")), kStatusDone, 20000);
-        QCOMPARE(Query(dbFile, QStringLiteral("select PlanName from tb_Log")), QStringLiteral("上课'铃"));
+        // Wait for the tone to come and go, then for the run to be logged; the database is read only after the
+        // program has gone, so the test never holds a lock the program needs.
+        const auto heard = [&recorder] { return TSoundProfile(recorder.Samples(0)).EndOfSound(); };
+        QTRY_VERIFY_WITH_TIMEOUT(heard() > 0 && recorder.Frames() - heard() > TSinkRecorder::FramesOf(300), 20000);
+        QTest::qWait(2500);
         process.kill();
         process.waitForFinished();
+        QCOMPARE(Query(dbFile, QStringLiteral("select Status from tb_Log")), kStatusDone);
+        QCOMPARE(Query(dbFile, QStringLiteral("select PlanName from tb_Log")), QStringLiteral("上课'铃"));
 
         // The two-second tone came out of the sink.
         const TSoundProfile sound(recorder.Samples(0));
