@@ -77,7 +77,8 @@ int main(int argc, char* argv[]) {
             return 1;
     }
 
-    {
+    // Loading the daily list against the same query alone.
+    const auto measureDailyLoad = [](const QString& name) {
         TSchedulerState state;
         const TSamples load = Measure(20, [&] { LoadPlanList(state.FDayAdapter, kPlanTypeDay); });
         const TSamples query = Measure(20, [] {
@@ -86,24 +87,12 @@ int main(int argc, char* argv[]) {
                                QStringLiteral(" and Status in('已启用','已禁用')"),
                                QStringLiteral(" order by BeginTime asc ")}));
         });
-        Report(QStringLiteral("loading the 2,500 daily plans of 10,000 (reference: the query alone)"), load, query,
-               50.0);
-    }
-
-    Fill(dbFile, 10000, 0);
-    {
-        // All 10,000 plans in one list.
-        TSQLiteDatabase(dbFile, DatabaseKey()).ExecSQL(QStringLiteral("update tb_Plan set PlanType='每天定时播放'"));
-        TSchedulerState state;
-        const TSamples load = Measure(20, [&] { LoadPlanList(state.FDayAdapter, kPlanTypeDay); });
-        const TSamples query = Measure(20, [] {
-            OpenQuery(JoinSql({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan "),
-                               QStringLiteral(" where PlanType ='每天定时播放'"),
-                               QStringLiteral(" and Status in('已启用','已禁用')"),
-                               QStringLiteral(" order by BeginTime asc ")}));
-        });
-        Report(QStringLiteral("loading 10,000 plans into a list (reference: the query alone)"), load, query, 50.0);
-    }
+        Report(name, load, query, 50.0);
+    };
+    measureDailyLoad(QStringLiteral("loading the 2,500 daily plans of 10,000 (reference: the query alone)"));
+    // All 10,000 plans in one list.
+    TSQLiteDatabase(dbFile, DatabaseKey()).ExecSQL(QStringLiteral("update tb_Plan set PlanType='每天定时播放'"));
+    measureDailyLoad(QStringLiteral("loading 10,000 plans into a list (reference: the query alone)"));
 
     Fill(dbFile, 0, 100000);
     {

@@ -96,25 +96,26 @@ QWidget* TfrmMain::CreateLeftGroup() {
         pgcPlan->widget(i)->setProperty("tabName", QString::fromLatin1(tabNames[i]));
     planLayout->addWidget(pgcPlan);
 
-    auto* pnlPlay = new QWidget(splitter);
-    pnlPlay->setObjectName(QStringLiteral("pnlPlay"));
-    auto* playLayout = new QVBoxLayout(pnlPlay);
-    playLayout->setContentsMargins(0, 6, 0, 0);
-    auto* lblPlayTip = TipLabel(QStringLiteral("↓ 正在执行的计划 (停止: 请在列表框中点击鼠标右键)"), pnlPlay);
-    lblPlayTip->setObjectName(QStringLiteral("lblPlayTip"));
-    playLayout->addWidget(lblPlayTip);
-    vstPlaying = GridList(QStringLiteral("vstPlaying"), FState.FPlayingAdapter, pnlPlay);
-    playLayout->addWidget(vstPlaying);
-
-    auto* pnlLog = new QWidget(splitter);
-    pnlLog->setObjectName(QStringLiteral("pnlLog"));
-    auto* logLayout = new QVBoxLayout(pnlLog);
-    logLayout->setContentsMargins(0, 6, 0, 0);
-    lblLogTip = TipLabel(FRunLog.LogTip(), pnlLog);
-    lblLogTip->setObjectName(QStringLiteral("lblLogTip"));
-    logLayout->addWidget(lblLogTip);
-    vstLog = GridList(QStringLiteral("vstLog"), FState.FLogAdapter, pnlLog);
-    logLayout->addWidget(vstLog);
+    // A panel of the lower part: a tip label over one list.
+    const auto listPanel = [&](const char* panelName, const char* tipName, const QString& tip, const char* listName,
+                               TVirtualTreeAdapter& adapter, QLabel*& label, QTreeView*& list) {
+        auto* panel = new QWidget(splitter);
+        panel->setObjectName(QString::fromLatin1(panelName));
+        auto* layout = new QVBoxLayout(panel);
+        layout->setContentsMargins(0, 6, 0, 0);
+        label = TipLabel(tip, panel);
+        label->setObjectName(QString::fromLatin1(tipName));
+        layout->addWidget(label);
+        list = GridList(QString::fromLatin1(listName), adapter, panel);
+        layout->addWidget(list);
+        return panel;
+    };
+    QLabel* lblPlayTip = nullptr;
+    QWidget* pnlPlay =
+        listPanel("pnlPlay", "lblPlayTip", QStringLiteral("↓ 正在执行的计划 (停止: 请在列表框中点击鼠标右键)"),
+                  "vstPlaying", FState.FPlayingAdapter, lblPlayTip, vstPlaying);
+    QWidget* pnlLog =
+        listPanel("pnlLog", "lblLogTip", FRunLog.LogTip(), "vstLog", FState.FLogAdapter, lblLogTip, vstLog);
 
     splitter->addWidget(pnlPlan);
     splitter->addWidget(pnlPlay);
