@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
+#include <map>
+
 namespace {
-// Windows line breaks in message texts show as one break each.
+// Texts may separate lines with "\r" or "\r\n"; a box shows each as one line break.
 QString BoxText(const QString& text) {
     QString out = text;
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -13,12 +16,59 @@ QString BoxText(const QString& text) {
     return out;
 }
 
-void Show(QMessageBox::Icon icon, const QString& caption, const QString& text) {
-    QMessageBox box(icon, caption, BoxText(text), QMessageBox::Ok, QApplication::activeWindow());
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
-    box.exec();
+QMessageBox* MakeBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    auto* box = new QMessageBox(icon, caption, BoxText(text), QMessageBox::Ok, QApplication::activeWindow());
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    return box;
+}
+
+QMessageBox* MakeQuestion(const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("确认"), BoxText(text),
+                                QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box->button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box->button(QMessageBox::No)->setText(QStringLiteral("否"));
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
+// Shows a box that the caller does not wait for; it deletes itself when closed.
+void ShowOpen(QMessageBox* box) {
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+    box->raise();
 }
 } // namespace
+
+struct TWidgetMessages::TOpenBoxes {
+    // Boxes raised in ticks that are still open, by caption and text.
+    std::map<QString, QPointer<QMessageBox>> Boxes;
+};
+
+TWidgetMessages::TWidgetMessages() : FOpen(std::make_unique<TOpenBoxes>()) {}
+
+TWidgetMessages::~TWidgetMessages() {
+    for (auto& [key, box] : FOpen->Boxes)
+        delete box.data();
+}
+
+void TWidgetMessages::Show(int icon, const QString& caption, const QString& text) {
+    QMessageBox* box = MakeBox(static_cast<QMessageBox::Icon>(icon), caption, text);
+    if (!InTick()) {
+        box->exec();
+        delete box;
+        return;
+    }
+    // From a tick: the tick goes on at once, and a text that is still on screen is not shown again, so an
+    // error that repeats while nobody is there does not pile up boxes.
+    QPointer<QMessageBox>& open = FOpen->Boxes[caption + QLatin1Char('\n') + text];
+    if (open) {
+        delete box;
+        return;
+    }
+    open = box;
+    ShowOpen(box);
+}
 
 void TWidgetMessages::ShowInfo(const QString& text) {
     Show(QMessageBox::Information, QStringLiteral("完成"), text);
@@ -33,10 +83,14 @@ void TWidgetMessages::ShowPlain(const QString& text) {
 }
 
 bool TWidgetMessages::ShowConfirm(const QString& text) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("确认"), BoxText(text), QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    std::unique_ptr<QMessageBox> box(MakeQuestion(text));
+    return box->exec() == QMessageBox::Yes;
+}
+
+void TWidgetMessages::AskLater(const QString& text, std::function<void(bool)> answer) {
+    QMessageBox* box = MakeQuestion(text);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answer = std::move(answer)] {
+        answer(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
+    ShowOpen(box);
 }

@@ -23,6 +23,7 @@
 #include <QSessionManager>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 
 TfrmMain::TfrmMain(TMainDeps deps, QWidget* parent)
@@ -69,8 +70,12 @@ void TfrmMain::CreateWindows() {
 void TfrmMain::ConnectEvents() {
     tmrCheckPlan = new TAlignedTimer(FDeps.Clock, 3, this);
     tmrCheckPlan->setObjectName(QStringLiteral("tmrCheckPlan"));
-    tmrMusicPlayTime = new TAlignedTimer(FDeps.Clock, 1, this);
+    // The countdown counts whole seconds of music: its ticks keep the phase of the moment the music started or
+    // resumed, so a run never ends before its music has played out.
+    tmrMusicPlayTime = new QTimer(this);
     tmrMusicPlayTime->setObjectName(QStringLiteral("tmrMusicPlayTime"));
+    tmrMusicPlayTime->setInterval(1000);
+    tmrMusicPlayTime->setTimerType(Qt::PreciseTimer);
     tmrDateTime = new TAlignedTimer(FDeps.Clock, 1, this);
     tmrDateTime->setObjectName(QStringLiteral("tmrDateTime"));
     tmrShutdown = new TAlignedTimer(FDeps.Clock, 1, this);
@@ -80,11 +85,11 @@ void TfrmMain::ConnectEvents() {
         tmrCheckPlanTimer();
         tmrCheckPlayingTimer();
     });
-    connect(tmrMusicPlayTime, &TAlignedTimer::Timeout, this, &TfrmMain::tmrMusicPlayTimeTimer);
+    connect(tmrMusicPlayTime, &QTimer::timeout, this, &TfrmMain::tmrMusicPlayTimeTimer);
     connect(tmrDateTime, &TAlignedTimer::Timeout, this, &TfrmMain::tmrDateTimeTimer);
     connect(tmrShutdown, &TAlignedTimer::Timeout, this, &TfrmMain::tmrShutdownTimer);
     connect(&FState, &TSchedulerState::MusicTimerEnabledChanged, this,
-            [this](bool enabled) { enabled ? tmrMusicPlayTime->Start() : tmrMusicPlayTime->Stop(); });
+            [this](bool enabled) { enabled ? tmrMusicPlayTime->start() : tmrMusicPlayTime->stop(); });
     connect(&FState, &TSchedulerState::Changed, this, &TfrmMain::ShowDisplays);
     connect(&FRunLog, &TRunLog::LogTipChanged, lblLogTip, &QLabel::setText);
 
@@ -103,7 +108,6 @@ void TfrmMain::ConnectEvents() {
     connect(vstHoliday, &QTreeView::doubleClicked, this, [this] { RunGuarded([&] { EditHoliday(); }); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TfrmMain::CommitDataRequest);
 
-    tmrCheckPlan->Start();
     tmrDateTime->Start();
     tmrShutdown->Start();
 }
@@ -126,7 +130,10 @@ void TfrmMain::FormShow() {
         FRunLog.ShowLog(true);
         pgcPlan->setCurrentIndex(0);
         LoadPowerSettings();
+        FChecker.RememberLoggedRuns();
     });
+    // Checks start once the lists are there, so a catch-up at start-up sees every plan.
+    tmrCheckPlan->Start();
 }
 
 bool TfrmMain::FormCloseQuery() {
@@ -155,15 +162,15 @@ void TfrmMain::CommitDataRequest(QSessionManager& manager) {
 }
 
 void TfrmMain::tmrCheckPlanTimer() {
-    RunGuarded([this] { FChecker.Tick(); });
+    RunTick([this] { FChecker.Tick(); });
 }
 
 void TfrmMain::tmrCheckPlayingTimer() {
-    RunGuarded([this] { FPlayback.CheckPlaying(); });
+    RunTick([this] { FPlayback.CheckPlaying(); });
 }
 
 void TfrmMain::tmrMusicPlayTimeTimer() {
-    RunGuarded([this] { FPlayback.MusicTick(); });
+    RunTick([this] { FPlayback.MusicTick(); });
 }
 
 void TfrmMain::tmrDateTimeTimer() {
@@ -173,11 +180,12 @@ void TfrmMain::tmrDateTimeTimer() {
 }
 
 void TfrmMain::tmrShutdownTimer() {
-    RunGuarded([this] { FShutdown.Tick(); });
+    RunTick([this] { FShutdown.Tick(); });
 }
 
 void TfrmMain::LoadPowerSettings() {
     FShutdown.LoadPowerSettings();
+    FChecker.SetCatchUp(ReadCatchUpSetting());
 }
 
 void TfrmMain::ShowDisplays() {

@@ -16,6 +16,7 @@ class QPushButton;
 class QSessionManager;
 class QSlider;
 class QTabWidget;
+class QTimer;
 class QTreeView;
 class TAlignedTimer;
 class TClock;
@@ -100,7 +101,7 @@ private:
     bool FCloseConfirmed = false;
 
     TAlignedTimer* tmrCheckPlan = nullptr; // also runs the playing check right after the plan check
-    TAlignedTimer* tmrMusicPlayTime = nullptr;
+    QTimer* tmrMusicPlayTime = nullptr;
     TAlignedTimer* tmrDateTime = nullptr;
     TAlignedTimer* tmrShutdown = nullptr;
 

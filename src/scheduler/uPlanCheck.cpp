@@ -5,12 +5,11 @@
 #include "uListViews.h"
 #include "uSchedulerState.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace {
 // Plan row cells.
 constexpr int kStatusCell = 3;
-constexpr int kPlayDateCell = 5;
 constexpr int kBeginTimeCell = 6;
 } // namespace
 
@@ -24,43 +23,80 @@ void SetPlanStatusByID(const QString& planType, TVirtualTreeAdapter& adapter, co
         LoadPlanList(adapter, planType);
 }
 
+QString TPlanChecker::OccurrenceKey(const QString& planType, const QString& planName, const QString& beginTime) {
+    return planType + QChar(0x1F) + planName + QChar(0x1F) + beginTime;
+}
+
+void TPlanChecker::RememberLoggedRuns() {
+    FMemoryDate = FClock.Now().date();
+    FQueued.clear();
+    const auto table = OpenQuery(JoinSql({
+        QStringLiteral(" select PlanType, PlanName, BeginTime "),
+        QStringLiteral(" from tb_Log "),
+        QStringLiteral(" where CreateTime like ") + QuotedStr(FMemoryDate.toString(kDateFormat) + QStringLiteral("%")),
+    }));
+    for (; !table->Eof(); table->Next())
+        FQueued.insert(OccurrenceKey(table->FieldValByIndexAsString(0), table->FieldValByIndexAsString(1),
+                                     table->FieldValByIndexAsString(2)));
+}
+
 void TPlanChecker::TakeTime() {
     const QDateTime now = FClock.Now();
     FTodayDate = now.date();
+    const QDateTime second(FTodayDate, QTime(now.time().hour(), now.time().minute(), now.time().second()));
     FState.FToday = FTodayDate.toString(kDateFormat);
-    FState.FNowTime = now.time().toString(kTimeFormat);
+    FState.FNowTime = second.time().toString(kTimeFormat);
     FState.FDayOfMonth = QString::number(FTodayDate.day());
+    if (FMemoryDate != FTodayDate) {
+        FMemoryDate = FTodayDate;
+        FQueued.clear();
+    }
+
+    QDateTime first = second;
+    if (!FLastExamined) {
+        if (FCatchUp)
+            first = QDateTime(FTodayDate, QTime(0, 0));
+    } else if (*FLastExamined < second) {
+        if (FLastExamined->secsTo(second) <= kCatchUpSeconds || FCatchUp)
+            first = FLastExamined->addSecs(1);
+    }
+    // A clock set back examines the current second only; what it passes again is remembered. Seconds of an
+    // earlier day are never due any more: every end time of that day has come.
+    if (first.date() != FTodayDate)
+        first = QDateTime(FTodayDate, QTime(0, 0));
+    FFirstTime = first.time().toString(kTimeFormat);
+    FScanSecond = second;
+}
+
+bool TPlanChecker::BeginsInWindow(const PlanRecord& plan) const {
+    if (plan.BeginTime < FFirstTime || plan.BeginTime > FState.FNowTime)
+        return false;
+    if (plan.BeginTime == FState.FNowTime)
+        return true;
+    // Found late: the text must still be a time (text order is time order only for "HH:mm:ss"), and the
+    // plan's end time must not have come.
+    return QTime::fromString(plan.BeginTime, kTimeFormat).isValid() && FState.FNowTime < plan.EndTime;
 }
 
 void TPlanChecker::Tick() {
+    TakeTime();
+    FDue.clear();
     CheckOncePlans();
-    if (IsHolidayToday())
-        return;
-    CheckDayPlans();
-    CheckWeekPlans();
-    CheckMonthPlans();
+    if (!IsHolidayToday()) {
+        CheckDayPlans();
+        CheckWeekPlans();
+        CheckMonthPlans();
+    }
+    QueueDue();
+    // Only a check that ran to its end moves on; one that failed is examined again by the next.
+    FLastExamined = FScanSecond;
 }
 
 void TPlanChecker::CheckOncePlans() {
-    TakeTime();
-    TVirtualTreeAdapter& list = FState.FOnceAdapter;
-    // Collect first: each status change reloads the list, and no plan may be passed over because of it.
-    std::vector<PlanRecord> due;
-    for (int row = 0; row < list.RowCount(); ++row) {
-        if (list.GetCell(kBeginTimeCell, row) == FState.FNowTime && list.GetCell(kStatusCell, row) == kStatusEnabled &&
-            list.GetCell(kPlayDateCell, row) == FState.FToday)
-            due.push_back(ReadPlanRow(list, row));
-    }
-    for (const PlanRecord& plan : due) {
-        FState.FCurrentPlan = plan;
-        SetPlanStatusByID(kPlanTypeOnce, list, plan.ID, kStatusWaiting);
-        AddToPlaying();
-        LoadPlanList(list, kPlanTypeOnce);
-    }
+    Scan(FState.FOnceAdapter, [this](const PlanRecord& plan) { return plan.PlayDate == FState.FToday; });
 }
 
 bool TPlanChecker::IsHolidayToday() {
-    TakeTime();
     const TVirtualTreeAdapter& list = FState.FHolidayAdapter;
     for (int row = 0; row < list.RowCount(); ++row) {
         if (list.GetCell(2, row) != kStatusEnabled)
@@ -84,44 +120,80 @@ bool TPlanChecker::LimitPasses(const PlanRecord& plan) const {
     return FTodayDate < begin || FTodayDate > end;
 }
 
-template <typename DayTest> void TPlanChecker::CheckRecurring(TVirtualTreeAdapter& list, DayTest dayTest) {
-    TakeTime();
+template <typename DayTest> void TPlanChecker::Scan(const TVirtualTreeAdapter& list, DayTest dayTest) {
     for (int row = 0; row < list.RowCount(); ++row) {
         // The begin time is the cheapest and rarest match, so it is tested first; the outcome is the same.
-        if (list.GetCell(kBeginTimeCell, row) != FState.FNowTime || list.GetCell(kStatusCell, row) != kStatusEnabled)
+        const QString begin = list.GetCell(kBeginTimeCell, row);
+        if (begin < FFirstTime || begin > FState.FNowTime || list.GetCell(kStatusCell, row) != kStatusEnabled)
             continue;
         PlanRecord plan = ReadPlanRow(list, row);
-        if (!LimitPasses(plan) || !dayTest(plan))
-            continue;
-        FState.FCurrentPlan = std::move(plan);
-        AddToPlaying();
+        if (BeginsInWindow(plan) && dayTest(plan))
+            FDue.push_back(std::move(plan));
     }
 }
 
 void TPlanChecker::CheckDayPlans() {
-    CheckRecurring(FState.FDayAdapter, [](const PlanRecord&) { return true; });
+    Scan(FState.FDayAdapter, [this](const PlanRecord& plan) { return LimitPasses(plan); });
 }
 
 void TPlanChecker::CheckWeekPlans() {
-    CheckRecurring(FState.FWeekAdapter, [this](const PlanRecord& plan) {
-        return plan.PlayDate.contains(kWeekDayMarks[static_cast<size_t>(FTodayDate.dayOfWeek() - 1)]);
+    Scan(FState.FWeekAdapter, [this](const PlanRecord& plan) {
+        return LimitPasses(plan) &&
+               plan.PlayDate.contains(kWeekDayMarks[static_cast<size_t>(FTodayDate.dayOfWeek() - 1)]);
     });
 }
 
 void TPlanChecker::CheckMonthPlans() {
-    CheckRecurring(FState.FMonthAdapter,
-                   [this](const PlanRecord& plan) { return ReadMonthPlayDate(plan.PlayDate) == FState.FDayOfMonth; });
+    Scan(FState.FMonthAdapter, [this](const PlanRecord& plan) {
+        return LimitPasses(plan) && ReadMonthPlayDate(plan.PlayDate) == FState.FDayOfMonth;
+    });
+}
+
+void TPlanChecker::QueueDue() {
+    // Scans collect kind by kind; the queue follows the begin seconds, and within one second the kinds.
+    std::stable_sort(FDue.begin(), FDue.end(),
+                     [](const PlanRecord& a, const PlanRecord& b) { return a.BeginTime < b.BeginTime; });
+    bool onceMoved = false;
+    for (const PlanRecord& plan : FDue) {
+        const QString key = OccurrenceKey(plan.PlanType, plan.PlanName, plan.BeginTime);
+        if (FQueued.contains(key)) {
+            // Found again still enabled while its entry is queued: its status update failed, so try again.
+            if (plan.PlanType == kPlanTypeOnce && InPlayingList(plan)) {
+                SetPlanStatusByID(kPlanTypeOnce, FState.FOnceAdapter, plan.ID, kStatusWaiting);
+                onceMoved = true;
+            }
+            continue;
+        }
+        FState.FCurrentPlan = plan;
+        if (plan.PlanType == kPlanTypeOnce) {
+            // Its list leaves out plans that are waiting, so the list is reloaded once all have moved.
+            SetPlanStatusByID(kPlanTypeOnce, FState.FOnceAdapter, plan.ID, kStatusWaiting);
+            onceMoved = true;
+        }
+        AddToPlaying();
+        FQueued.insert(key);
+    }
+    FDue.clear();
+    if (onceMoved)
+        LoadPlanList(FState.FOnceAdapter, kPlanTypeOnce);
+}
+
+bool TPlanChecker::InPlayingList(const PlanRecord& plan) {
+    const TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
+    for (int row = 0; row < playing.RowCount(); ++row) {
+        FState.FPlayingType = playing.GetCell(2, row);
+        FState.FPlayingName = playing.GetCell(4, row);
+        if (FState.FPlayingType == plan.PlanType && FState.FPlayingName == plan.PlanName)
+            return true;
+    }
+    return false;
 }
 
 void TPlanChecker::AddToPlaying() {
     TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
     const PlanRecord& plan = FState.FCurrentPlan;
-    for (int row = 0; row < playing.RowCount(); ++row) {
-        FState.FPlayingType = playing.GetCell(2, row);
-        FState.FPlayingName = playing.GetCell(4, row);
-        if (FState.FPlayingType == plan.PlanType && FState.FPlayingName == plan.PlanName)
-            return;
-    }
+    if (InPlayingList(plan))
+        return;
     playing.BeginUpdate();
     playing.AddRows(1);
     const int row = playing.RowCount() - 1;

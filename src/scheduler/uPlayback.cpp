@@ -9,6 +9,8 @@
 #include "uRunLog.h"
 #include "uSchedulerState.h"
 
+#include <algorithm>
+
 namespace {
 // Seconds of an "H:mm:ss" countdown text; texts that do not read as one count as 0.
 qint64 CountdownSeconds(const QString& text) {
@@ -23,6 +25,7 @@ qint64 CountdownSeconds(const QString& text) {
 } // namespace
 
 void TPlayback::CheckPlaying() {
+    ShowLength();
     TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
     PlanRecord& current = FState.FCurrentPlan;
     current.ID = playing.GetCell(1, 0);
@@ -56,15 +59,31 @@ void TPlayback::PlayMusic() {
     } else {
         FPlayer.Open();
         FPlayer.Play();
-        FState.AllTime = MsToTimeText(FPlayer.Length());
-        FState.RemainingTime = FState.AllTime;
+        FLengthPending = true;
+        FPendingTicks = 0;
+        FState.AllTime = FState.RemainingTime = TSchedulerState::kZeroTime;
+        ShowLength();
     }
     FState.SetButtons(false, true, true);
+}
+
+void TPlayback::ShowLength() {
+    if (!FLengthPending)
+        return;
+    const qint32 length = FPlayer.Length();
+    if (length == kLengthPending)
+        return;
+    FLengthPending = false;
+    FState.AllTime = MsToTimeText(length);
+    // Seconds counted while the length was being measured still count.
+    FState.RemainingTime = MsToTimeText(std::max<qint64>(0, qint64{length} - qint64{FPendingTicks} * 1000));
+    FState.DisplaysChanged();
 }
 
 void TPlayback::StopMusic() {
     FState.SetMusicTimerEnabled(false);
     FPlayer.Close();
+    FLengthPending = false;
     FState.RemainingPlan = FState.AllTime = FState.RemainingTime = TSchedulerState::kZeroTime;
     FState.SetButtons(false, false, false);
 }
@@ -76,12 +95,26 @@ void TPlayback::PauseMusic() {
 }
 
 void TPlayback::MusicTick() {
+    const QString failure = FPlayer.Failure();
+    if (!failure.isEmpty()) {
+        // The sound stopped under the run (the sound server went away): it ends now, as failed, once.
+        if (FState.FPlayingAdapter.RowCount() > 0)
+            FinishFirst(kStatusPlayFailed);
+        else
+            StopMusic();
+        Messages().ShowError(failure);
+        return;
+    }
+    ShowLength();
     const QTime planEnd = QTime::fromString(FState.RemainingPlan, kTimeFormat);
-    const bool over =
-        FState.RemainingTime == TSchedulerState::kZeroTime || !planEnd.isValid() || FClock.Now().time() >= planEnd;
-    if (over) {
+    const bool playedOut = !FLengthPending && FState.RemainingTime == TSchedulerState::kZeroTime;
+    if (playedOut || !planEnd.isValid() || FClock.Now().time() >= planEnd) {
         if (FState.FPlayingAdapter.RowCount() > 0)
             FinishFirst(kStatusDone);
+        return;
+    }
+    if (FLengthPending) {
+        ++FPendingTicks;
         return;
     }
     FState.RemainingTime = MsToTimeText((CountdownSeconds(FState.RemainingTime) - 1) * 1000);

@@ -33,6 +33,8 @@ public:
     void LoadPlayingList();
 
 private:
+    // Fills the length displays once the player has measured the music.
+    void ShowLength();
     // Logs the first entry with outcome, stores a one-time plan's outcome, removes the entry, stops the music.
     void FinishFirst(const QString& outcome);
 
@@ -40,6 +42,9 @@ private:
     const TClock& FClock;
     TMediaPlayer& FPlayer;
     TRunLog& FRunLog;
+    // The music opened last has no length yet; music ticks counted meanwhile.
+    bool FLengthPending = false;
+    int FPendingTicks = 0;
 };
 
 // The two channel sliders: positions 0..255 stand for channel values position × 256.

@@ -76,6 +76,10 @@ void TShutdownTimer::Tick() {
 void TShutdownTimer::Fire(const QStringList& args, const QString& question) {
     // The command goes first, so the system's countdown runs while the question waits.
     FLauncher.Start(kShutdownProgram, args);
-    if (!Messages().ShowConfirm(question))
-        FLauncher.Start(kShutdownProgram, kAbortArgs);
+    // The question does not hold up the schedule: bells ring on while it waits, and the system's
+    // countdown goes ahead unless 否 is chosen.
+    Messages().AskLater(question, [&launcher = FLauncher](bool yes) {
+        if (!yes)
+            launcher.Start(kShutdownProgram, kAbortArgs);
+    });
 }

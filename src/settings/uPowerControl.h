@@ -49,7 +49,7 @@ public:
     const TPowerSettings& Settings() const { return FSettings; }
 
     // One tick: the shutdown check, then the restart check, both against one reading of the clock.
-    // The confirmation runs a nested event loop, so Tick may be entered again while it is open.
+    // The confirmation is asked without waiting for the answer.
     void Tick();
 
 private:

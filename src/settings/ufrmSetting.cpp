@@ -21,6 +21,9 @@ const QString kSection = QStringLiteral("Main");
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 const QString kAutostartFailed = QStringLiteral("设置【开机自动启动】失败，可能被360、金山等软件阻止！");
 const QString kSaveFailed = QStringLiteral("保存设置失败，无法写入配置文件！");
+const QString kCatchUpKey = QStringLiteral("CatchUp");
+// The catch-up switch sits under the log-on switch and moves everything below it down by this much.
+constexpr int kCatchUpRow = 28;
 
 template <typename T> T* Make(QWidget* parent, const QString& name, int left, int top, int width, int height) {
     auto* widget = new T(parent);
@@ -35,6 +38,10 @@ QString SwitchText(bool on) {
 
 } // namespace
 
+bool ReadCatchUpSetting() {
+    return IniReadBool(kSection, kCatchUpKey, false, kConfigFile);
+}
+
 TfrmSetting::TfrmSetting(std::function<QString()> programPath, std::function<void()> onSaved, const TClock& clock,
                          QWidget* parent)
     : QWidget(parent), FProgramPath(std::move(programPath)), FOnSaved(std::move(onSaved)), FClock(clock) {
@@ -43,7 +50,7 @@ TfrmSetting::TfrmSetting(std::function<QString()> programPath, std::function<voi
     // A fixed dialog-like frame: title, system menu and minimize, never resized.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(404, 403);
+    setFixedSize(404, 403 + kCatchUpRow);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(13);
     setFont(font);
@@ -59,9 +66,11 @@ void TfrmSetting::CreateControls() {
 
     chkAutorun = Make<QCheckBox>(this, QStringLiteral("chkAutorun"), 71, 75, 119, 22);
     chkAutorun->setText(QStringLiteral("开机自动启动"));
+    chkCatchUp = Make<QCheckBox>(this, QStringLiteral("chkCatchUp"), 71, 75 + kCatchUpRow, 320, 22);
+    chkCatchUp->setText(QStringLiteral("补播：错过开始时间的计划在结束时间之前补播"));
 
-    sbvl1 = Make<QFrame>(this, QStringLiteral("sbvl1"), 71, 107, 265, 2);
-    sbvl2 = Make<QFrame>(this, QStringLiteral("sbvl2"), 71, 215, 265, 2);
+    sbvl1 = Make<QFrame>(this, QStringLiteral("sbvl1"), 71, 107 + kCatchUpRow, 265, 2);
+    sbvl2 = Make<QFrame>(this, QStringLiteral("sbvl2"), 71, 215 + kCatchUpRow, 265, 2);
     for (QFrame* line : {sbvl1, sbvl2}) {
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
@@ -86,9 +95,10 @@ void TfrmSetting::CreateControls() {
         const TRow& row = kRows[i];
         const QString name = QString::fromUtf16(row.Name);
         TTimeSwitch& timeSwitch = FTimeSwitches[i];
-        timeSwitch.Check = Make<QCheckBox>(this, QStringLiteral("chk") + name, 71, row.Top, 178, 22);
+        const int top = row.Top + kCatchUpRow;
+        timeSwitch.Check = Make<QCheckBox>(this, QStringLiteral("chk") + name, 71, top, 178, 22);
         timeSwitch.Check->setText(QString::fromUtf16(row.Caption));
-        timeSwitch.Picker = Make<QTimeEdit>(this, QStringLiteral("tp") + name, 254, row.Top - 1, 80, 24);
+        timeSwitch.Picker = Make<QTimeEdit>(this, QStringLiteral("tp") + name, 254, top - 1, 80, 24);
         timeSwitch.Picker->setDisplayFormat(kTimeFormat);
         timeSwitch.Picker->setTime(QTime(0, 0, 0));
         timeSwitch.Picker->setEnabled(false);
@@ -96,17 +106,17 @@ void TfrmSetting::CreateControls() {
         timeSwitch.TimeKey = QString::fromUtf16(row.TimeKey);
     }
 
-    lblMsg = Make<QLabel>(this, QStringLiteral("lblMsg"), 71, 333, 265, 22);
+    lblMsg = Make<QLabel>(this, QStringLiteral("lblMsg"), 71, 333 + kCatchUpRow, 265, 22);
     QFont bold = lblMsg->font();
     bold.setBold(true);
     lblMsg->setFont(bold);
     lblMsg->setText(QStringLiteral("提示: -"));
 
-    btnSave = Make<QPushButton>(this, QStringLiteral("btnSave"), 71, 361, 75, 25);
+    btnSave = Make<QPushButton>(this, QStringLiteral("btnSave"), 71, 361 + kCatchUpRow, 75, 25);
     btnSave->setText(QStringLiteral("保存"));
-    btnReset = Make<QPushButton>(this, QStringLiteral("btnReset"), 163, 361, 75, 25);
+    btnReset = Make<QPushButton>(this, QStringLiteral("btnReset"), 163, 361 + kCatchUpRow, 75, 25);
     btnReset->setText(QStringLiteral("全部取消"));
-    btnClose = Make<QPushButton>(this, QStringLiteral("btnClose"), 255, 361, 75, 25);
+    btnClose = Make<QPushButton>(this, QStringLiteral("btnClose"), 255, 361 + kCatchUpRow, 75, 25);
     btnClose->setText(QStringLiteral("取消"));
     // Enter on a focused button presses that button; Enter anywhere else saves (keyPressEvent).
     for (QPushButton* button : {btnSave, btnReset, btnClose})
@@ -154,6 +164,7 @@ void TfrmSetting::CenterOnParent() {
 
 void TfrmSetting::LoadSettings() {
     chkAutorun->setChecked(IniReadBool(kSection, QStringLiteral("Autorun"), false, kConfigFile));
+    chkCatchUp->setChecked(ReadCatchUpSetting());
     for (const TTimeSwitch& timeSwitch : FTimeSwitches) {
         timeSwitch.Check->setChecked(IniReadBool(kSection, timeSwitch.SwitchKey, false, kConfigFile));
         timeSwitch.Picker->setTime(IniReadTime(kSection, timeSwitch.TimeKey, QTime(0, 0, 0), kConfigFile));
@@ -183,6 +194,7 @@ bool TfrmSetting::SaveToFile() {
         return IniWriteString(kSection, key, value, kConfigFile);
     };
     bool ok = write(QStringLiteral("Autorun"), SwitchText(chkAutorun->isChecked()));
+    ok = write(kCatchUpKey, SwitchText(chkCatchUp->isChecked())) && ok;
     // Shutdown switches, shutdown times, restart switches, restart times; the times also when off.
     for (size_t group = 0; group < FTimeSwitches.size(); group += 3) {
         for (size_t i = group; i < group + 3; ++i)
@@ -196,6 +208,7 @@ bool TfrmSetting::SaveToFile() {
 void TfrmSetting::btnResetClick() {
     // Only the screen changes; the file and the main window keep the old settings until a save.
     chkAutorun->setChecked(false);
+    chkCatchUp->setChecked(false);
     for (const TTimeSwitch& timeSwitch : FTimeSwitches)
         timeSwitch.Check->setChecked(false);
 }

@@ -13,8 +13,11 @@ class QPushButton;
 class QTimeEdit;
 class TClock;
 
-// The settings window: start at log-on, three shutdown and three restart times with their switches,
-// kept in the settings file. Created once, shown modeless; closing only hides it.
+// The catch-up switch (补播) as saved; off when unset.
+bool ReadCatchUpSetting();
+
+// The settings window: start at log-on, catch-up of missed plans, three shutdown and three restart times with their
+// switches, kept in the settings file. Created once, shown modeless; closing only hides it.
 class TfrmSetting : public QWidget {
     Q_OBJECT
 
@@ -58,6 +61,7 @@ private:
 
     QLabel* lbl1 = nullptr;
     QCheckBox* chkAutorun = nullptr;
+    QCheckBox* chkCatchUp = nullptr;
     QFrame* sbvl1 = nullptr;
     QFrame* sbvl2 = nullptr;
     QLabel* lblMsg = nullptr;

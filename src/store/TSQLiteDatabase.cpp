@@ -12,6 +12,9 @@ namespace {
 // statement that made every store call slow. The file format is ours, so every connection (and the
 // creation tool) uses a lighter derivation, and pages of 4 KiB, which halve the cost of reading a long list.
 constexpr const char* kCipherSettings = "PRAGMA kdf_iter = 4000; PRAGMA cipher_page_size = 4096;";
+// Another program (a backup, the sqlcipher shell) may hold the file's lock for a moment; waiting that out
+// beats losing a bell's status or log row. A late tick catches up on the seconds it missed.
+constexpr int kBusyTimeoutMs = 5000;
 
 } // namespace
 
@@ -111,6 +114,7 @@ TSQLiteDatabase::TSQLiteDatabase(const QString& fileName, const QByteArray& key)
         FDB = nullptr;
         throw ESQLiteException(QStringLiteral("Failed to open database \"%1\" : %2").arg(fileName, message));
     }
+    sqlite3_busy_timeout(FDB, kBusyTimeoutMs);
     if (sqlite3_key(FDB, key.constData(), static_cast<int>(key.size())) != SQLITE_OK ||
         sqlite3_exec(FDB, kCipherSettings, nullptr, nullptr, nullptr) != SQLITE_OK) {
         try {

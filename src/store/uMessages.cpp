@@ -3,6 +3,7 @@
 namespace {
 TRecordingMessages gDefault;
 TMessages* gCurrent = nullptr;
+bool gInTick = false;
 } // namespace
 
 TMessages& Messages() {
@@ -19,4 +20,18 @@ void RunGuarded(const std::function<void()>& work) {
     } catch (const std::exception& e) {
         Messages().ShowError(QString::fromUtf8(e.what()));
     }
+}
+
+bool InTick() {
+    return gInTick;
+}
+
+void RunTick(const std::function<void()>& work) {
+    if (gInTick)
+        return;
+    struct TFlag {
+        TFlag() { gInTick = true; }
+        ~TFlag() { gInTick = false; }
+    } flag;
+    RunGuarded(work);
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 // Every message box of the program goes through one object, so tests can answer them.
 class TMessages {
@@ -13,7 +14,17 @@ public:
     virtual void ShowError(const QString& text) = 0;   // caption "错误"
     virtual bool ShowConfirm(const QString& text) = 0; // caption "确认", true only for 是
     virtual void ShowPlain(const QString& text) = 0;   // no icon, application title, OK
+    // A question that must not hold up the caller: returns at once and calls answer(true) for 是 or
+    // answer(false) for 否 when a person answers (never, if nobody does).
+    virtual void AskLater(const QString& text, std::function<void(bool)> answer) = 0;
 };
+
+// True while a timer tick runs. Boxes raised then are shown without waiting for a person, so a box on an
+// unattended machine never holds up the schedule.
+bool InTick();
+// Runs one timer tick inside the error guard, with InTick() true. A tick that would start while another one
+// runs is skipped: ticks never nest.
+void RunTick(const std::function<void()>& work);
 
 // The object in use; never null. Until the application installs the widget boxes, texts are recorded.
 TMessages& Messages();
@@ -26,18 +37,19 @@ public:
     struct TShown {
         QString Kind; // "info", "error", "confirm", "plain"
         QString Text;
+        bool Waited = true; // the box would have waited for a person before the caller went on
     };
 
-    void ShowInfo(const QString& text) override { FShown.push_back({QStringLiteral("info"), text}); }
-    void ShowError(const QString& text) override { FShown.push_back({QStringLiteral("error"), text}); }
-    void ShowPlain(const QString& text) override { FShown.push_back({QStringLiteral("plain"), text}); }
+    void ShowInfo(const QString& text) override { Record(QStringLiteral("info"), text, !InTick()); }
+    void ShowError(const QString& text) override { Record(QStringLiteral("error"), text, !InTick()); }
+    void ShowPlain(const QString& text) override { Record(QStringLiteral("plain"), text, !InTick()); }
     bool ShowConfirm(const QString& text) override {
-        FShown.push_back({QStringLiteral("confirm"), text});
-        if (FAnswers.empty())
-            return false;
-        const bool answer = FAnswers.front();
-        FAnswers.pop_front();
-        return answer;
+        Record(QStringLiteral("confirm"), text, true);
+        return NextAnswer();
+    }
+    void AskLater(const QString& text, std::function<void(bool)> answer) override {
+        Record(QStringLiteral("confirm"), text, false);
+        answer(NextAnswer());
     }
 
     void QueueAnswer(bool yes) { FAnswers.push_back(yes); }
@@ -52,6 +64,15 @@ public:
     void Clear() { FShown.clear(); }
 
 private:
+    void Record(const QString& kind, const QString& text, bool waited) { FShown.push_back({kind, text, waited}); }
+    bool NextAnswer() {
+        if (FAnswers.empty())
+            return false;
+        const bool answer = FAnswers.front();
+        FAnswers.pop_front();
+        return answer;
+    }
+
     std::deque<TShown> FShown;
     std::deque<bool> FAnswers;
 };
@@ -67,8 +88,6 @@ public:
 private:
     TRecordingMessages FMessages;
 };
-
-#include <functional>
 
 // Runs one entry point (timer tick, menu item, button): an error it raises is shown with ShowError and goes
 // no further, so no exception crosses the event loop.

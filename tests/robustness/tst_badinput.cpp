@@ -35,7 +35,47 @@ class TestBadInput : public QObject {
     Q_OBJECT
 
 private slots:
-    void aLockedDatabaseFailsThenWorksAgain() {
+    void aLockHeldForAMomentLosesNothing() {
+        TTestFolder folder;
+        TScopedRecordingMessages boxes;
+        TFixedClock clock(QDateTime(QDate(2016, 3, 28), QTime(8, 0, 0)));
+        TFakePlayer player;
+        player.NextLength = 1000;
+        TFakeVolume volume;
+        TNoLauncher launcher;
+        folder.Exec(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
+                                   "MusicUrl, LimitBeginDate, LimitEndDate) values ('一次性定时播放','已启用','次',"
+                                   "'2016-03-28','08:00:00','08:45:00','/m.mp3','不限制','不限制')"));
+        TfrmMain window({clock, player, volume, launcher});
+        window.show();
+
+        // Another program holds the write lock across the begin second: the status update waits it out.
+        QProcess holder;
+        holder.start(QStringLiteral(VELTO_BIN_DIR "/store_probe"),
+                     {folder.Path(), QStringLiteral("lock"), QStringLiteral("1500")});
+        QVERIFY(holder.waitForReadyRead(5000));
+        window.tmrCheckPlanTimer();
+        window.tmrCheckPlayingTimer();
+        QCOMPARE(folder.Dump(QStringLiteral("select Status from tb_Plan")), kStatusWaiting);
+        QCOMPARE(window.State().FPlayingAdapter.RowCount(), 1);
+        QVERIFY(holder.waitForFinished(5000));
+
+        // And across the log write at the end of the run.
+        holder.start(QStringLiteral(VELTO_BIN_DIR "/store_probe"),
+                     {folder.Path(), QStringLiteral("lock"), QStringLiteral("1500")});
+        QVERIFY(holder.waitForReadyRead(5000));
+        clock.AddMSecs(1000);
+        window.tmrMusicPlayTimeTimer(); // 00:00:01 -> 00:00:00
+        window.tmrMusicPlayTimeTimer(); // played out
+        QVERIFY(holder.waitForFinished(5000));
+        QCOMPARE(folder.Dump(QStringLiteral("select PlanName || ' ' || Status from tb_Log")),
+                 QStringLiteral("次 成功完成"));
+        QCOMPARE(folder.Dump(QStringLiteral("select Status from tb_Plan")), kStatusDone);
+        QCOMPARE(window.State().FPlayingAdapter.RowCount(), 0);
+        QVERIFY2(boxes->Shown().empty(), qPrintable(boxes->Texts(QStringLiteral("plain")).join(u'|')));
+    }
+
+    void aLockHeldTooLongFailsThenWorksAgain() {
         TTestFolder folder;
         TScopedRecordingMessages boxes;
         TFixedClock clock(QDateTime(QDate(2016, 3, 28), QTime(8, 0, 0)));
@@ -51,17 +91,19 @@ private slots:
 
         QProcess holder;
         holder.start(QStringLiteral(VELTO_BIN_DIR "/store_probe"),
-                     {folder.Path(), QStringLiteral("lock"), QStringLiteral("1500")});
+                     {folder.Path(), QStringLiteral("lock"), QStringLiteral("5600")});
         QVERIFY(holder.waitForReadyRead(5000));
-        // The due plan's status update fails and its reload raises: both shown, the plan queued all the same.
+        // The due plan's status update gives up after its wait and says so without holding the tick up; the
+        // plan is queued all the same.
         window.tmrCheckPlanTimer();
-        QCOMPARE(boxes->Texts(QStringLiteral("plain")).size(), 1);
-        QVERIFY(boxes->Texts(QStringLiteral("plain")).at(0).contains(QStringLiteral("database is locked")));
-        QCOMPARE(boxes->Texts(QStringLiteral("error")).size(), 1);
+        QCOMPARE(boxes->Shown().size(), size_t(1));
+        QCOMPARE(boxes->Shown().front().Kind, QStringLiteral("plain"));
+        QVERIFY(boxes->Shown().front().Text.contains(QStringLiteral("database is locked")));
+        QVERIFY(!boxes->Shown().front().Waited);
         QCOMPARE(window.State().FPlayingAdapter.RowCount(), 1);
         QCOMPARE(window.State().FOnceAdapter.RowCount(), 1); // kept its rows
 
-        QVERIFY(holder.waitForFinished(5000));
+        QVERIFY(holder.waitForFinished(10000));
         boxes->Clear();
         // The next tick of the same second stores the status and finds the plan already queued.
         window.tmrCheckPlanTimer();

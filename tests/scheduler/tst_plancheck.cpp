@@ -206,6 +206,125 @@ private slots:
         QCOMPARE(f.Playing(2), (QStringList{kPlanTypeDay, kPlanTypeWeek}));
     }
 
+    // What a check finds after the previous check examined `last`: late plans are caught up within a minute,
+    // or further with the catch-up setting, as long as their end time has not come.
+    void lateChecksCatchUp_data() {
+        QTest::addColumn<QString>("last"); // empty: the first check since start-up
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<bool>("catchUp");
+        QTest::addColumn<QStringList>("queued");
+        const QStringList both{"八点", "八点零五"};
+        QTest::newRow("stalled 2 s over a begin second") << "07:59:59"
+                                                         << "08:00:01" << false << QStringList{"八点"};
+        QTest::newRow("stalled 60 s") << "07:59:05"
+                                      << "08:00:05" << false << both;
+        QTest::newRow("stalled 61 s") << "07:59:04"
+                                      << "08:00:05" << false << QStringList{"八点零五"};
+        QTest::newRow("in begin-time order") << "07:59:59"
+                                             << "08:00:06" << false << both;
+        QTest::newRow("a gap over a minute is not caught up") << "07:58:00"
+                                                              << "08:00:06" << false << QStringList{};
+        QTest::newRow("a gap over a minute with catch-up") << "07:58:00"
+                                                           << "08:00:06" << true << both;
+        QTest::newRow("not after the end time") << "07:59:59"
+                                                << "08:00:10" << false << QStringList{"八点零五"};
+        QTest::newRow("start-up") << ""
+                                  << "08:00:06" << false << QStringList{};
+        QTest::newRow("start-up with catch-up") << ""
+                                                << "08:00:06" << true << both;
+        QTest::newRow("start-up with catch-up, one ended") << ""
+                                                           << "08:00:12" << true << QStringList{"八点零五"};
+        QTest::newRow("after a night's sleep with catch-up") << "2016-03-27 22:00:00"
+                                                             << "08:00:06" << true << both;
+        QTest::newRow("clock set back") << "08:10:00"
+                                        << "08:00:06" << false << QStringList{};
+    }
+    void lateChecksCatchUp() {
+        QFETCH(QString, last);
+        QFETCH(QString, now);
+        QFETCH(bool, catchUp);
+        QFETCH(QStringList, queued);
+        TSchedulerFixture f;
+        // The plan at 08:00:00 ends at 08:00:10; the one at 08:00:05 runs to 09:00:00.
+        f.AddPlan(kPlanTypeDay, QStringLiteral("八点零五"), kEveryDay, QStringLiteral("08:00:05"),
+                  QStringLiteral("09:00:00"));
+        f.AddPlan(kPlanTypeOnce, QStringLiteral("八点"), QStringLiteral("2016-03-28"), QStringLiteral("08:00:00"),
+                  QStringLiteral("08:00:10"));
+        f.LoadAll();
+        f.Checker.SetCatchUp(catchUp);
+        if (!last.isEmpty()) {
+            f.At(last.contains(u' ') ? last : QStringLiteral("2016-03-28 ") + last);
+            f.Checker.Tick();
+        }
+        f.At(QStringLiteral("2016-03-28 ") + now);
+        f.Checker.Tick();
+        QCOMPARE(f.Playing(), queued);
+        QCOMPARE(f.StoredStatus(QStringLiteral("八点")),
+                 queued.contains(QStringLiteral("八点")) ? kStatusWaiting : kStatusEnabled);
+    }
+
+    // Each occurrence is queued once a day, whatever became of its entry; the next day it is due again.
+    void anOccurrenceIsQueuedOnce_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("playDate");
+        QTest::newRow("daily") << kPlanTypeDay << kEveryDay;
+        QTest::newRow("weekly") << kPlanTypeWeek << QStringLiteral("周一、二");
+        QTest::newRow("monthly") << kPlanTypeMonth << QStringLiteral("每月 28 号");
+    }
+    void anOccurrenceIsQueuedOnce() {
+        QFETCH(QString, type);
+        QFETCH(QString, playDate);
+        TSchedulerFixture f;
+        f.AddPlan(type, QStringLiteral("铃"), playDate, QStringLiteral("08:00:00"), QStringLiteral("08:30:00"));
+        f.LoadAll();
+        f.AtMs(QStringLiteral("2016-03-28 08:00:00"), 2);
+        f.Checker.Tick();
+        QCOMPARE(f.Playing(), QStringList{QStringLiteral("铃")});
+        // The entry leaves within its second (failed, stopped, a very short music): not queued again.
+        f.State.FPlayingAdapter.DeleteRow(0);
+        for (int ms : {336, 669}) {
+            f.AtMs(QStringLiteral("2016-03-28 08:00:00"), ms);
+            f.Checker.Tick();
+        }
+        QCOMPARE(f.Playing(), QStringList{});
+        // The clock set back 30 s passes the second again.
+        f.At(QStringLiteral("2016-03-28 07:59:40"));
+        f.Checker.Tick();
+        for (int s = 50; s < 60; ++s) {
+            f.At(QStringLiteral("2016-03-28 07:59:%1").arg(s));
+            f.Checker.Tick();
+        }
+        f.At(QStringLiteral("2016-03-28 08:00:00"));
+        f.Checker.Tick();
+        QCOMPARE(f.Playing(), QStringList{});
+        // Another day is another occurrence (the 28th of April is a Thursday, so weekly plans fall out).
+        f.At(type == kPlanTypeMonth ? QStringLiteral("2016-04-28 08:00:00") : QStringLiteral("2016-03-29 08:00:00"));
+        f.Checker.Tick();
+        QCOMPARE(f.Playing(), QStringList{QStringLiteral("铃")});
+    }
+
+    void runsLoggedTodayAreNotPlayedAgainAfterARestart() {
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("铃"), kEveryDay, QStringLiteral("08:00:00"),
+                  QStringLiteral("09:00:00"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("歌"), kEveryDay, QStringLiteral("08:00:05"),
+                  QStringLiteral("09:00:00"));
+        f.LoadAll();
+        PlanRecord bell = ReadPlanRow(f.State.FDayAdapter, 0);
+        f.At(QStringLiteral("2016-03-27 08:00:03")); // yesterday's run does not count
+        f.RunLog.AddLog(bell, kStatusDone);
+        f.At(QStringLiteral("2016-03-28 08:00:03"));
+        f.RunLog.AddLog(bell, kStatusDone);
+
+        // Restarted at 08:10 with catch-up on: only the plan that has not run today plays.
+        TPlanChecker restarted(f.State, f.Clock);
+        restarted.SetCatchUp(true);
+        f.At(QStringLiteral("2016-03-28 08:10:00"));
+        restarted.RememberLoggedRuns();
+        restarted.Tick();
+        QCOMPARE(f.Playing(), QStringList{QStringLiteral("歌")});
+    }
+
     void emptyListsDoNothing() {
         TSchedulerFixture f;
         f.LoadAll();

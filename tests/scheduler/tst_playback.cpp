@@ -175,6 +175,77 @@ private slots:
         QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
     }
 
+    // Three ticks of the begin second, as the timers run them: a plan whose music cannot be opened fails once.
+    void aFailingPlanFailsOnceInItsSecond_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("playDate");
+        QTest::addColumn<bool>("stopInstead"); // the music opens, and the user stops the entry at once
+        QTest::newRow("one-time") << kPlanTypeOnce << "2016-03-28" << false;
+        QTest::newRow("daily") << kPlanTypeDay << kEveryDay << false;
+        QTest::newRow("weekly") << kPlanTypeWeek << "周一" << false;
+        QTest::newRow("monthly") << kPlanTypeMonth << "每月 28 号" << false;
+        QTest::newRow("daily, stopped in its second") << kPlanTypeDay << kEveryDay << true;
+    }
+    void aFailingPlanFailsOnceInItsSecond() {
+        QFETCH(QString, type);
+        QFETCH(QString, playDate);
+        QFETCH(bool, stopInstead);
+        TSchedulerFixture f;
+        f.Player.FailOpen = !stopInstead;
+        f.AddPlan(type, QStringLiteral("坏"), playDate, QStringLiteral("08:00:00"));
+        f.LoadAll();
+        for (int ms : {2, 336, 669}) {
+            f.AtMs(QStringLiteral("2016-03-28 08:00:00"), ms);
+            RunTick([&f] { f.Checker.Tick(); });
+            RunTick([&f] { f.Playback.CheckPlaying(); });
+            if (stopInstead && f.State.FPlayingAdapter.RowCount() > 0) {
+                f.State.FPlayingAdapter.SetFocusedRow(0);
+                f.Playback.StopThisPlan();
+            }
+        }
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("1"));
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select Status from tb_Log")),
+                 stopInstead ? kStatusUserStopped : kStatusPlayFailed);
+        QCOMPARE(f.Boxes->Texts(QStringLiteral("error")).size(), stopInstead ? 0 : 1);
+        for (const auto& shown : f.Boxes->Shown())
+            QVERIFY(!shown.Waited); // raised in a tick: shown without holding the tick up
+    }
+
+    void aLengthStillBeingMeasuredHoldsTheCountdown() {
+        TSchedulerFixture f;
+        f.Player.LengthLater = true;
+        f.Player.NextLength = 3500;
+        StartDaily(f);
+        QCOMPARE(f.State.AllTime, QStringLiteral("00:00:00"));
+        // Not taken for a music that has played out.
+        TickAt(f, QStringLiteral("08:00:01"));
+        QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+        f.Player.MeasureLength();
+        f.Playback.CheckPlaying();
+        QCOMPARE(f.State.AllTime, QStringLiteral("00:00:03"));
+        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:02")); // the second already counted still counts
+        TickAt(f, QStringLiteral("08:00:02"));
+        TickAt(f, QStringLiteral("08:00:03"));
+        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:00"));
+        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 1);
+        TickAt(f, QStringLiteral("08:00:04"));
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select Status from tb_Log")), kStatusDone);
+    }
+
+    void aRunWhoseSoundWentAwayFailsOnce() {
+        TSchedulerFixture f;
+        StartDaily(f);
+        f.Player.LoseOutput();
+        for (const QString& time : {QStringLiteral("08:00:01"), QStringLiteral("08:00:02")})
+            RunTick([&] { TickAt(f, time); });
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log")),
+                 QStringLiteral("课间's,播放失败"));
+        QCOMPARE(f.Boxes->Texts(QStringLiteral("error")),
+                 QStringList{QStringLiteral("声音服务器断开，播放中止：/music/bell.mp3")});
+        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+        QVERIFY(!f.State.MusicTimerEnabled());
+    }
+
     void startUpRestoresWaitingOneTimePlans() {
         TSchedulerFixture f;
         f.AddPlan(kPlanTypeOnce, QStringLiteral("晚"), QStringLiteral("2016-03-27"), QStringLiteral("17:00:00"),

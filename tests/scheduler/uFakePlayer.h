@@ -10,6 +10,10 @@ public:
     QStringList Calls;
     qint32 NextLength = 2500;
     bool FailOpen = false;
+    // Open leaves the length pending until MeasureLength; LoseOutput makes the open music fail.
+    bool LengthLater = false;
+    void MeasureLength() { FLength = NextLength; }
+    void LoseOutput() { FFailure = QStringLiteral("声音服务器断开，播放中止：") + FFileName; }
 
     void SetFileName(const QString& fileName) override { FFileName = fileName; }
     QString FileName() const override { return FFileName; }
@@ -19,7 +23,7 @@ public:
         if (FailOpen)
             throw EMediaError(QStringLiteral("找不到音乐文件：") + FFileName);
         FMode = TMPModes::Open;
-        FLength = NextLength;
+        FLength = LengthLater ? kLengthPending : NextLength;
     }
     void Play() override {
         Calls << QStringLiteral("play");
@@ -45,14 +49,17 @@ public:
             Calls << QStringLiteral("close");
         FMode = TMPModes::NotReady;
         FLength = 0;
+        FFailure.clear();
     }
     TMPModes Mode() const override { return FMode; }
     qint32 Length() const override { return FLength; }
+    QString Failure() const override { return FFailure; }
 
 private:
     QString FFileName;
     TMPModes FMode = TMPModes::NotReady;
     qint32 FLength = 0;
+    QString FFailure;
 };
 
 class TFakeVolume final : public TDeviceVolume {

@@ -30,8 +30,8 @@ private slots:
     void init();
     void cleanup();
 
-    void saveWritesThirteenKeys_data();
-    void saveWritesThirteenKeys();
+    void saveWritesEveryKey_data();
+    void saveWritesEveryKey();
     void readsAnyCaseCrlfFile();
     void noFileGivesDefaults();
     void unwritableDataReportsError();
@@ -86,28 +86,30 @@ QStringList TestFrmSetting::CheckedBoxes() {
     return checked;
 }
 
-void TestFrmSetting::saveWritesThirteenKeys_data() {
+void TestFrmSetting::saveWritesEveryKey_data() {
     QTest::addColumn<QStringList>("checks");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("all off") << QStringList{}
-                             << QStringList{u"[Main]"_s,
-                                            u"Autorun=0"_s,
-                                            u"Shutdown1=0"_s,
-                                            u"Shutdown2=0"_s,
-                                            u"Shutdown3=0"_s,
-                                            u"ShutTime1=00:00:01"_s,
-                                            u"ShutTime2=00:00:02"_s,
-                                            u"ShutTime3=00:00:03"_s,
-                                            u"Restart1=0"_s,
-                                            u"Restart2=0"_s,
-                                            u"Restart3=0"_s,
-                                            u"RestTime1=00:00:04"_s,
-                                            u"RestTime2=00:00:05"_s,
-                                            u"RestTime3=00:00:06"_s};
-    QTest::newRow("some on") << QStringList{u"chkAutorun"_s, u"chkShutdown2"_s, u"chkRestart1"_s, u"chkRestart3"_s}
+    QTest::newRow("all off") << QStringList{} << QStringList{u"[Main]"_s,
+                                                             u"Autorun=0"_s,
+                                                             u"CatchUp=0"_s,
+                                                             u"Shutdown1=0"_s,
+                                                             u"Shutdown2=0"_s,
+                                                             u"Shutdown3=0"_s,
+                                                             u"ShutTime1=00:00:01"_s,
+                                                             u"ShutTime2=00:00:02"_s,
+                                                             u"ShutTime3=00:00:03"_s,
+                                                             u"Restart1=0"_s,
+                                                             u"Restart2=0"_s,
+                                                             u"Restart3=0"_s,
+                                                             u"RestTime1=00:00:04"_s,
+                                                             u"RestTime2=00:00:05"_s,
+                                                             u"RestTime3=00:00:06"_s};
+    QTest::newRow("some on") << QStringList{u"chkAutorun"_s, u"chkCatchUp"_s, u"chkShutdown2"_s, u"chkRestart1"_s,
+                                            u"chkRestart3"_s}
                              << QStringList{u"[Main]"_s,
                                             u"Autorun=-1"_s,
+                                            u"CatchUp=-1"_s,
                                             u"Shutdown1=0"_s,
                                             u"Shutdown2=-1"_s,
                                             u"Shutdown3=0"_s,
@@ -122,7 +124,7 @@ void TestFrmSetting::saveWritesThirteenKeys_data() {
                                             u"RestTime3=00:00:06"_s};
 }
 
-void TestFrmSetting::saveWritesThirteenKeys() {
+void TestFrmSetting::saveWritesEveryKey() {
     QFETCH(QStringList, checks);
     QFETCH(QStringList, lines);
     FForm->ShowSettings();
@@ -158,7 +160,7 @@ void TestFrmSetting::readsAnyCaseCrlfFile() {
              saved.constData());
     QVERIFY(saved.endsWith("[Other]\r\nKeep=1\r\n"));
     QCOMPARE(saved.count("\r\n"), saved.count('\n'));
-    QCOMPARE(FFolder->ReadLines(FFolder->ConfigPath()).size(), 1 + 13 + 2);
+    QCOMPARE(FFolder->ReadLines(FFolder->ConfigPath()).size(), 1 + 14 + 2);
 }
 
 void TestFrmSetting::noFileGivesDefaults() {

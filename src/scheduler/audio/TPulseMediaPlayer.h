@@ -26,6 +26,8 @@ public:
     void Close() override;
     TMPModes Mode() const override;
     qint32 Length() const override { return FLength; }
+    // Interim until the player reports a dropped stream; replaced by the player work on its own branch.
+    QString Failure() const override { return {}; }
 
     struct TPlayback;
 
