@@ -62,7 +62,7 @@ void TWidgetMessages::Show(int icon, const QString& caption, const QString& text
     // From a tick: the tick goes on at once, and a text that is still on screen is not shown again, so an
     // error that repeats while nobody is there does not pile up boxes.
     QPointer<QMessageBox>& open = FOpen->Boxes[caption + QLatin1Char('\n') + text];
-    if (open) {
+    if (open && open->isVisible()) {
         delete box;
         return;
     }

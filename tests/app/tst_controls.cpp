@@ -25,6 +25,13 @@ public:
 
 const QString kTone = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3");       // 2 s, 440 Hz
 const QString kOtherTone = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-mono.mp3"); // 1 s, 330 Hz
+const QString kOddTone = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-2900ms.mp3"); // 2.9 s, 550 Hz
+
+// Waits until the real clock is `ms` into a second.
+void WaitForMsOfSecond(int ms) {
+    while (QTime::currentTime().msec() / 10 != ms / 10)
+        QTest::qWait(1);
+}
 
 struct TControlsFixture {
     TTestFolder Folder;
@@ -104,6 +111,39 @@ private slots:
         // All of the two seconds was heard once: nothing lost, nothing repeated.
         const int heard = f.HeardMs(mark);
         QVERIFY2(heard > 1900 && heard < 2100, qPrintable(QString::number(heard)));
+    }
+
+    // The countdown in whole seconds, on the real timers, never ends a run before its music has played out,
+    // whenever in the second it started and however often it was paused.
+    void theCountdownNeverCutsTheMusic_data() {
+        QTest::addColumn<int>("startMs");
+        QTest::addColumn<QList<int>>("pauses"); // ms of music after which it is paused for 400 ms
+        QTest::newRow("at a whole second") << 2 << QList<int>{};
+        QTest::newRow("a third in") << 336 << QList<int>{};
+        QTest::newRow("two thirds in") << 669 << QList<int>{};
+        QTest::newRow("paused twice") << 669 << QList<int>{500, 700};
+    }
+    void theCountdownNeverCutsTheMusic() {
+        QFETCH(int, startMs);
+        QFETCH(QList<int>, pauses);
+        TControlsFixture f;
+        START_OR_SKIP(f);
+        f.AddPlan(QStringLiteral("每天定时播放"), QStringLiteral("铃"), kOddTone);
+        LoadPlanList(f.Window->State().FDayAdapter, QStringLiteral("每天定时播放"));
+        const qint64 mark = f.Recorder.Frames();
+        WaitForMsOfSecond(startMs);
+        f.Window->tmrCheckPlanTimer();
+        f.Window->tmrCheckPlayingTimer();
+        for (int playFor : pauses) {
+            QTest::qWait(playFor);
+            f.Click("btnPause");
+            QTest::qWait(400);
+            f.Click("btnPlay");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.Folder.Dump("select Status from tb_Log"), QStringLiteral("成功完成"), 6000);
+        QTest::qWait(300);
+        const int heard = f.HeardMs(mark);
+        QVERIFY2(heard >= 2850 && heard < 3000, qPrintable(QString::number(heard)));
     }
 
     void stopClearsTheDisplaysAndKeepsTheEntry() {

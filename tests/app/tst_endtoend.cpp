@@ -11,63 +11,111 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 class TestEndToEnd : public QObject {
     Q_OBJECT
 
 private:
+    // An idle null sink delivers in pieces of seconds until a low-latency recorder has run a while.
+    static bool StartRecorder(TSinkRecorder& recorder) {
+        if (!recorder.Start("testsink.monitor") || !QTest::qWaitFor([&] { return recorder.Frames() > 0; }, 5000))
+            return false;
+        QTest::qWait(500);
+        return true;
+    }
     static QString Query(const QString& dbFile, const QString& sql) {
         TSQLiteDatabase db(dbFile, DatabaseKey());
         auto table = db.GetTable(sql);
         return table->Eof() ? QString() : table->FieldValByIndexAsString(0);
     }
 
+    // A copy of the program with a fresh database holding one daily plan that begins `inSeconds` from now.
+    struct TProgram {
+        QTemporaryDir Dir;
+        QString DbFile;
+        QTime Begin;
+        QProcess Process;
+
+        bool Prepare(int inSeconds, const QString& name) {
+            const QString program = Dir.filePath(QStringLiteral("veltoTimingPlayMusic"));
+            DbFile = Dir.filePath(QStringLiteral("Data/Data.dll"));
+            if (!QFile::copy(QStringLiteral(VELTO_BIN_DIR "/veltoTimingPlayMusic"), program) ||
+                !QDir(Dir.path()).mkpath(QStringLiteral("Data")) || !CreateDatabase(DbFile, DatabaseKey()).isEmpty())
+                return false;
+            // Keep the plan inside one day.
+            while (QTime::currentTime() > QTime(23, 59, 40))
+                QTest::qWait(1000);
+            const QTime now = QTime::currentTime();
+            Begin = QTime(now.hour(), now.minute(), now.second()).addSecs(inSeconds);
+            const QString music = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3");
+            TSQLiteDatabase db(DbFile, DatabaseKey());
+            db.ExecSQL(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, "
+                                      "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values ('每天定时播放', "
+                                      "'已启用', %1, '每天', %2, %3, %4, '不限制', '不限制')")
+                           .arg(QuotedStr(name), QuotedStr(Begin.toString(kTimeFormat)),
+                                QuotedStr(Begin.addSecs(60).toString(kTimeFormat)), QuotedStr(music)));
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            Process.setProcessEnvironment(env);
+            Process.setProcessChannelMode(QProcess::ForwardedChannels);
+            Process.start(program, {});
+            return Process.waitForStarted();
+        }
+        // Ends the program; the database is read only after it has gone, so the test never holds a lock the
+        // program needs.
+        QString LogAfterExit() {
+            Process.kill();
+            Process.waitForFinished();
+            return Query(DbFile, QStringLiteral("select group_concat(PlanName || ' ' || Status, '|') from tb_Log"));
+        }
+    };
+
 private slots:
     void aDailyPlanPlaysAtItsSecondAndIsLogged() {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
             QSKIP("needs the private sound server that scripts/test.sh starts");
-        QTemporaryDir dir;
-        const QString program = dir.filePath(QStringLiteral("veltoTimingPlayMusic"));
-        QVERIFY(QFile::copy(QStringLiteral(VELTO_BIN_DIR "/veltoTimingPlayMusic"), program));
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Data")));
-        const QString dbFile = dir.filePath(QStringLiteral("Data/Data.dll"));
-        QCOMPARE(CreateDatabase(dbFile, DatabaseKey()), QString());
-
-        // Keep the plan inside one day.
-        while (QTime::currentTime() > QTime(23, 59, 40))
-            QTest::qWait(1000);
-        const QTime begin = QTime::currentTime().addSecs(4);
-        const QString music = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3");
-        {
-            TSQLiteDatabase db(dbFile, DatabaseKey());
-            db.ExecSQL(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, "
-                                      "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values ('每天定时播放', "
-                                      "'已启用', '上课''铃', '每天', %1, %2, %3, '不限制', '不限制')")
-                           .arg(QuotedStr(begin.toString(kTimeFormat)),
-                                QuotedStr(begin.addSecs(60).toString(kTimeFormat)), QuotedStr(music)));
-        }
-
         TSinkRecorder recorder;
-        QVERIFY(recorder.Start("testsink.monitor"));
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(program, {});
-        QVERIFY(process.waitForStarted());
+        QVERIFY(StartRecorder(recorder));
+        TProgram program;
+        QVERIFY(program.Prepare(4, QStringLiteral("上课'铃")));
 
-        // Wait for the tone to come and go, then for the run to be logged; the database is read only after the
-        // program has gone, so the test never holds a lock the program needs.
+        // Wait for the tone to come and go, then for the run to be logged.
         const auto heard = [&recorder] { return TSoundProfile(recorder.Samples(0)).EndOfSound(); };
         QTRY_VERIFY_WITH_TIMEOUT(heard() > 0 && recorder.Frames() - heard() > TSinkRecorder::FramesOf(300), 20000);
         QTest::qWait(2500);
-        process.kill();
-        process.waitForFinished();
-        QCOMPARE(Query(dbFile, QStringLiteral("select Status from tb_Log")), kStatusDone);
-        QCOMPARE(Query(dbFile, QStringLiteral("select PlanName from tb_Log")), QStringLiteral("上课'铃"));
+        QCOMPARE(program.LogAfterExit(), QStringLiteral("上课'铃 成功完成"));
 
         // The two-second tone came out of the sink.
         const TSoundProfile sound(recorder.Samples(0));
+        const int heardMs = TSinkRecorder::MsOf(sound.SoundingFrames());
+        QVERIFY2(heardMs > 1800 && heardMs < 2300, qPrintable(QString::number(heardMs)));
+    }
+
+    // The program cannot run for two seconds across the begin second (a stalled machine): the plan still
+    // rings, late, once.
+    void aStallAcrossTheBeginSecondRingsLateOnce() {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("needs the private sound server that scripts/test.sh starts");
+        TSinkRecorder recorder;
+        QVERIFY(StartRecorder(recorder));
+        TProgram program;
+        QVERIFY(program.Prepare(4, QStringLiteral("铃")));
+        const qint64 pid = program.Process.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime() >= program.Begin.addMSecs(-700), 10000);
+        QVERIFY(::kill(static_cast<pid_t>(pid), SIGSTOP) == 0);
+        QTest::qWait(2000);
+        const qint64 resumedAt = recorder.Frames();
+        QVERIFY(::kill(static_cast<pid_t>(pid), SIGCONT) == 0);
+
+        const auto heard = [&recorder] { return TSoundProfile(recorder.Samples(0)).EndOfSound(); };
+        QTRY_VERIFY_WITH_TIMEOUT(heard() > 0 && recorder.Frames() - heard() > TSinkRecorder::FramesOf(300), 10000);
+        QTest::qWait(2500);
+        QCOMPARE(program.LogAfterExit(), QStringLiteral("铃 成功完成"));
+        const TSoundProfile sound(recorder.Samples(0));
+        // Heard after the stall (the recorder's count may trail the sink by a few milliseconds).
+        QVERIFY2(sound.StartOfSound() >= resumedAt - TSinkRecorder::FramesOf(50),
+                 qPrintable(QStringLiteral("%1 %2").arg(sound.StartOfSound()).arg(resumedAt)));
         const int heardMs = TSinkRecorder::MsOf(sound.SoundingFrames());
         QVERIFY2(heardMs > 1800 && heardMs < 2300, qPrintable(QString::number(heardMs)));
     }

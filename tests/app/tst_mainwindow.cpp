@@ -4,14 +4,18 @@
 #include "uMessages.h"
 #include "uPowerControl.h"
 #include "uTestFolder.h"
+#include "uWidgetMessages.h"
 #include "ufrmMain.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
@@ -58,6 +62,20 @@ struct TWindowFixture {
                     values);
     }
 };
+// The program's real boxes for one test.
+struct TScopedWidgetMessages {
+    TWidgetMessages Messages;
+    TScopedWidgetMessages() { SetMessages(&Messages); }
+    ~TScopedWidgetMessages() { SetMessages(nullptr); }
+};
+
+QList<QMessageBox*> OpenBoxes() {
+    QList<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            boxes << box;
+    return boxes;
+}
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -124,6 +142,65 @@ private slots:
         QVERIFY(f.Boxes->Texts("error").at(0).contains("no such table: tb_Holiday"));
         QVERIFY(f.Window->isVisible());
         f.Window->tmrCheckPlanTimer(); // ticks go on
+    }
+
+    // With the program's real boxes and timers: a box raised in a tick waits for nobody, the next plan starts
+    // on time while it is open, and the same text never stacks.
+    void boxesFromATickDoNotHoldTheSchedule() {
+        TWindowFixture f;
+        TScopedWidgetMessages widgetBoxes;
+        f.Insert("('每天定时播放','已启用','坏','每天','08:00:00','08:00:01','/missing.mp3','不限制','不限制'),"
+                 "('每天定时播放','已启用','好','每天','08:00:01','08:45:00','/good.mp3','不限制','不限制')");
+        f.Clock.Set(QDateTime(QDate(2016, 3, 28), QTime(7, 59, 59, 500)));
+        f.Show();
+        f.Clock.AddMSecs(600);
+        QTRY_COMPARE(OpenBoxes().size(), 1);
+        QCOMPARE(OpenBoxes().at(0)->windowTitle(), "错误");
+        QVERIFY(OpenBoxes().at(0)->text().contains("/missing.mp3"));
+        QVERIFY(!OpenBoxes().at(0)->isModal());
+
+        f.Clock.AddMSecs(1000);
+        QTRY_VERIFY(f.Player.Calls.contains("open /good.mp3"));
+        QCOMPARE(f.Folder.Dump("select Status from tb_Log"), "播放失败");
+        QCOMPARE(OpenBoxes().size(), 1);
+
+        // An error that repeats while its box is open does not open another; once it is closed, it may.
+        for (int i = 0; i < 3; ++i)
+            RunTick([] { Messages().ShowError("坏"); });
+        QCOMPARE(OpenBoxes().size(), 2);
+        for (QMessageBox* box : OpenBoxes())
+            box->button(QMessageBox::Ok)->click();
+        QTRY_COMPARE(OpenBoxes().size(), 0);
+        RunTick([] { Messages().ShowError("坏"); });
+        QCOMPARE(OpenBoxes().size(), 1);
+        OpenBoxes().at(0)->button(QMessageBox::Ok)->click();
+
+        // Ticks never run inside one another.
+        bool inner = false;
+        RunTick([&inner] { RunTick([&inner] { inner = true; }); });
+        QVERIFY(!inner);
+    }
+
+    void theShutdownQuestionDoesNotHoldTheSchedule() {
+        TWindowFixture f;
+        TScopedWidgetMessages widgetBoxes;
+        QFile config(f.Folder.Path() + "/Data/Config.ini");
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[Main]\nShutdown1=-1\nShutTime1=08:00:00\n");
+        config.close();
+        f.Insert("('每天定时播放','已启用','铃','每天','08:00:01','08:45:00','/a.mp3','不限制','不限制')");
+        f.Show();
+        f.Window->tmrShutdownTimer(); // returns with the question open
+        QCOMPARE(f.Launcher.Lines.size(), 1);
+        QVERIFY(f.Launcher.Lines.at(0).endsWith("-P +1"));
+        QCOMPARE(OpenBoxes().size(), 1);
+        QCOMPARE(OpenBoxes().at(0)->windowTitle(), "确认");
+
+        f.Clock.AddMSecs(1000);
+        QTRY_VERIFY(f.Player.Calls.contains("open /a.mp3"));
+        OpenBoxes().at(0)->button(QMessageBox::No)->click();
+        QCOMPARE(f.Launcher.Lines.size(), 2);
+        QVERIFY(f.Launcher.Lines.at(1).endsWith("-c"));
     }
 
     void closeAsksFirst() {

@@ -23,6 +23,9 @@ tone() {
 # Stereo, constant bit rate, with the encoder's info frame (lame leaves it out below 64 kbit/s).
 tone 2.0 440 44100 2 | lame --quiet -m j -b 64 --resample 44.1 - "$out/tone-cbr.mp3"
 
+# Not a whole number of seconds: a countdown in whole seconds must still let it play out.
+tone 2.9 550 44100 2 | lame --quiet -m j -b 64 --resample 44.1 - "$out/tone-2900ms.mp3"
+
 # Variable bit rate without the info frame: the decoder can only learn its length by reading it all.
 tone 1.5 660 44100 2 | lame --quiet -m j --vbr-new -V 9 -t --resample 44.1 - "$out/tone-vbr-notag.mp3"
 

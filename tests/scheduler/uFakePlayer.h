@@ -9,7 +9,7 @@ class TFakePlayer final : public TMediaPlayer {
 public:
     QStringList Calls;
     qint32 NextLength = 2500;
-    bool FailOpen = false;
+    bool FailOpen = false; // also for every file whose name says "missing"
     // Open leaves the length pending until MeasureLength; LoseOutput makes the open music fail.
     bool LengthLater = false;
     void MeasureLength() { FLength = NextLength; }
@@ -20,7 +20,7 @@ public:
     void Open() override {
         Close();
         Calls << QStringLiteral("open ") + FFileName;
-        if (FailOpen)
+        if (FailOpen || FFileName.contains(QStringLiteral("missing")))
             throw EMediaError(QStringLiteral("找不到音乐文件：") + FFileName);
         FMode = TMPModes::Open;
         FLength = LengthLater ? kLengthPending : NextLength;
