@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -89,34 +91,57 @@ int main(int argc, char* argv[]) {
     // Two seconds of music in a plan of one second: the plan's end cuts it off.
     const QString music = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3");
 
-    TSamples toSound, toSilence;
-    for (int run = 0; run < runs; ++run) {
-        const QDateTime begin = QDateTime::currentDateTime().addSecs(2);
-        const QTime beginTime = begin.time();
-        if (beginTime < QTime(0, 0, 5) || beginTime > QTime(23, 59, 50)) {
+    // Plays one plan that begins about two seconds from now and ends a second later. With stallMs, the
+    // user-interface thread is held from half a second before the begin second for that long. Returns the
+    // begin second, when sound was first heard, when silence came back and when the stall ended.
+    int planNo = 0;
+    struct TRun {
+        qint64 Second, SoundAt, SilenceAt, StallEnd;
+    };
+    const auto runPlan = [&](int stallMs) {
+        QDateTime begin = QDateTime::currentDateTime().addSecs(2);
+        while (begin.time() < QTime(0, 0, 5) || begin.time() > QTime(23, 59, 50)) {
             QTest::qWait(10000); // keep the plan inside one day
-            --run;
-            continue;
+            begin = QDateTime::currentDateTime().addSecs(2);
         }
+        const QTime beginTime = begin.time();
         InsertRecord(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
                                     "MusicUrl, LimitBeginDate, LimitEndDate) values ('每天定时播放','已启用',%1,'每天',"
                                     "%2,%3,%4,'不限制','不限制')")
-                         .arg(QuotedStr(QStringLiteral("b%1").arg(run)), QuotedStr(beginTime.toString(kTimeFormat)),
+                         .arg(QuotedStr(QStringLiteral("b%1").arg(planNo++)),
+                              QuotedStr(beginTime.toString(kTimeFormat)),
                               QuotedStr(beginTime.addSecs(1).toString(kTimeFormat)), QuotedStr(music)));
         LoadPlanList(window.State().FDayAdapter, kPlanTypeDay);
+        const qint64 second = begin.toMSecsSinceEpoch() / 1000 * 1000;
+        std::atomic<qint64> stallEnd{0};
+        if (stallMs > 0)
+            QTimer::singleShot(static_cast<int>(second - 500 - NowMs()), Qt::PreciseTimer, [&stallEnd, stallMs] {
+                QThread::msleep(static_cast<unsigned long>(stallMs));
+                stallEnd = NowMs();
+            });
 
         TWatch watch{recorder};
         std::thread watcher([&watch, mark = recorder.Frames()] { watch.Run(mark); });
         while (watch.SilenceAtMs == 0)
             QTest::qWait(5);
         watcher.join();
-        const qint64 second = begin.toMSecsSinceEpoch() / 1000 * 1000;
-        toSound.push_back(double(watch.SoundAtMs - second));
-        if (qEnvironmentVariableIsSet("VELTO_BENCH_VERBOSE"))
-            QTextStream(stdout) << "run " << run << ": sound " << toSound.back() << " ms, silence "
-                                << double(watch.SilenceAtMs - (second + 1000)) << " ms\n";
-        toSilence.push_back(double(watch.SilenceAtMs - (second + 1000)));
         QTest::qWait(300);
+        return TRun{second, watch.SoundAtMs, watch.SilenceAtMs, stallEnd};
+    };
+
+    TSamples toSound, toSilence, afterStall;
+    for (int run = 0; run < runs; ++run) {
+        const TRun r = runPlan(0);
+        toSound.push_back(double(r.SoundAt - r.Second));
+        toSilence.push_back(double(r.SilenceAt - (r.Second + 1000)));
+        if (qEnvironmentVariableIsSet("VELTO_BENCH_VERBOSE"))
+            QTextStream(stdout) << "run " << run << ": sound " << toSound.back() << " ms, silence " << toSilence.back()
+                                << " ms\n";
+    }
+    // A stall of two seconds across the begin second: the plan is caught up once the program runs again.
+    for (int run = 0; run < std::max(1, runs / 2); ++run) {
+        const TRun r = runPlan(2000);
+        afterStall.push_back(double(r.SoundAt - r.StallEnd));
     }
     std::sort(toSound.begin(), toSound.end());
     std::sort(toSilence.begin(), toSilence.end());
@@ -127,6 +152,10 @@ int main(int argc, char* argv[]) {
     };
     line(QStringLiteral("begin second to first sound at the sink"), toSound);
     line(QStringLiteral("end second to silence at the sink"), toSilence);
+    std::sort(afterStall.begin(), afterStall.end());
+    QTextStream(stdout) << "end of a 2 s stall across the begin second to first sound, over " << afterStall.size()
+                        << " runs: p50 " << Percentile(afterStall, 0.5) << " ms, max " << afterStall.back()
+                        << " ms; goal <= 100 ms: " << (afterStall.back() <= 100 ? "met" : "NOT MET") << "\n";
     QTextStream(stdout) << "(measured at the sink monitor, which delivers in pieces of about 10 ms: upper bounds)\n";
     SetAppFolder(QString());
     return 0;
