@@ -15,6 +15,7 @@ QString BoxText(const QString& text) {
 
 void Show(QMessageBox::Icon icon, const QString& caption, const QString& text) {
     QMessageBox box(icon, caption, BoxText(text), QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }
@@ -35,6 +36,7 @@ void TWidgetMessages::ShowPlain(const QString& text) {
 bool TWidgetMessages::ShowConfirm(const QString& text) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("确认"), BoxText(text), QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否"));
     box.setEscapeButton(QMessageBox::No);

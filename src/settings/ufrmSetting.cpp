@@ -15,6 +15,8 @@
 #include <QShowEvent>
 #include <QTimeEdit>
 
+#include <type_traits>
+
 namespace {
 
 const QString kSection = QStringLiteral("Main");
@@ -26,6 +28,8 @@ template <typename T> T* Make(QWidget* parent, const QString& name, int left, in
     auto* widget = new T(parent);
     widget->setObjectName(name);
     widget->setGeometry(left, top, width, height);
+    if constexpr (std::is_base_of_v<QLabel, T>)
+        widget->setTextFormat(Qt::PlainText);
     return widget;
 }
 

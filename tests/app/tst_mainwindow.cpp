@@ -4,6 +4,7 @@
 #include "uMessages.h"
 #include "uPowerControl.h"
 #include "uTestFolder.h"
+#include "uWidgetMessages.h"
 #include "ufrmMain.h"
 
 #include <QAction>
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
@@ -64,6 +67,62 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void everyLabelShowsPlainText() {
+        // Labels of the main window, the editors and the settings window never read a text as markup.
+        TWindowFixture f;
+        f.Create();
+        const QList<QLabel*> labels = f.Window->findChildren<QLabel*>();
+        QVERIFY(labels.size() > 40);
+        for (const QLabel* label : labels)
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    }
+
+    void messageBoxesShowMarkupAsText_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("info") << "info";
+        QTest::newRow("error") << "error";
+        QTest::newRow("confirm") << "confirm";
+        QTest::newRow("plain") << "plain";
+    }
+    void messageBoxesShowMarkupAsText() {
+        QFETCH(QString, kind);
+        TWidgetMessages boxes;
+        SetMessages(&boxes);
+        const QString text = "计划 <font color=red>AB</font> 已存在";
+        QString shownText;
+        Qt::TextFormat format = Qt::AutoText;
+        int redPixels = -1;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shownText = box->text();
+            format = box->textFormat();
+            const QImage shot = box->grab().toImage();
+            redPixels = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    redPixels += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+                }
+            box->reject();
+        });
+        if (kind == "info")
+            boxes.ShowInfo(text);
+        else if (kind == "error")
+            boxes.ShowError(text);
+        else if (kind == "confirm")
+            QVERIFY(!boxes.ShowConfirm(text));
+        else
+            boxes.ShowPlain(text);
+        SetMessages(nullptr);
+        QCOMPARE(shownText, text);
+        QCOMPARE(format, Qt::PlainText);
+        // The error icon has red of its own; the text adds none anywhere else.
+        if (kind != "error")
+            QCOMPARE(redPixels, 0);
+    }
+
     void startUpLoadsEverything() {
         TWindowFixture f;
         f.Insert("('每天定时播放','已启用','上课','每天','08:00:00','08:45:00','/a.mp3','不限制','不限制'),"
