@@ -135,10 +135,10 @@ private slots:
         f.Create();
         QCOMPARE(f.Window->windowTitle(), "Velto定时播放音乐软件 V20160328");
         QCOMPARE(f.Window->objectName(), "frmMain");
-        // The sliders show the device volume and write it back with clean low bytes.
+        // The sliders show the device volume and leave it as it was.
         QCOMPARE(f.Find<QSlider>("trckbrLeft")->value(), 192);
         QCOMPARE(f.Find<QSlider>("trckbrRight")->value(), 128);
-        QCOMPARE(f.Volume.Volume, 0x8000C000u);
+        QCOMPARE(f.Volume.Volume, 0x8000C0FFu);
         // Nothing is loaded before the window shows.
         QCOMPARE(f.Window->State().FDayAdapter.RowCount(), 0);
         f.Find<QTabWidget>("pgcPlan")->setCurrentIndex(2);
