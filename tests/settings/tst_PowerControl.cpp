@@ -116,6 +116,8 @@ void TestPowerControl::tick_data() {
         << QTime(6, 0, 0) << "y" << QStringList{kRestart, kAskRestart};
     QTest::newRow("time set, switch off")
         << QByteArray("[Main]\nShutdown2=0\nShutTime2=22:30:00\n") << true << evening << "" << QStringList{};
+    QTest::newRow("values in double quotes") << QByteArray("[Main]\r\nShutdown1=\"-1\"\r\nShutTime1=\"22:30:00\"\r\n")
+                                             << true << evening << "y" << QStringList{kShutdown, kAskShutdown};
     QTest::newRow("any non-zero switch, any letter case")
         << QByteArray("[MAIN]\r\nSHUTDOWN2=1\r\nshuttime2=22:30:00\r\n") << true << evening << "y"
         << QStringList{kShutdown, kAskShutdown};
