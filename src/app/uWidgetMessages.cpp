@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 namespace {
-// Windows line breaks in message texts show as one break each.
+// Message texts break lines with "\r\n" or "\r"; each shows as one line break.
 QString BoxText(const QString& text) {
     QString out = text;
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -1,5 +1,6 @@
 #include "uGridView.h"
 
+#include "uProgramFont.h"
 #include "uVirtualTreeHelper.h"
 
 #include <QApplication>
@@ -159,6 +160,7 @@ void AttachGridView(QTreeView* view, TVirtualTreeAdapter* adapter) {
     }
     view->setPalette(palette);
     QFont rowFont = view->font();
+    UseProgramFontFamilies(rowFont);
     rowFont.setPointSize(10);
     view->setFont(rowFont);
 

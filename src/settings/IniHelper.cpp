@@ -126,7 +126,7 @@ std::optional<QString> ReadValue(const QString& section, const QString& ident, c
     if (place.KeyLine < 0)
         return std::nullopt;
     QByteArray value = KeyValue(Content(lines, size_t(place.KeyLine)))->Value;
-    // Editors on Windows may write a value in double quotes; the quotes are not part of it.
+    // A value may stand in double quotes, as some editors write it; the quotes are not part of it.
     if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
         value = value.mid(1, value.size() - 2);
     return QString::fromUtf8(value);

@@ -4,6 +4,7 @@
 #include "uAutostart.h"
 #include "uClock.h"
 #include "uMessages.h"
+#include "uProgramFont.h"
 
 #include "uWindowKeys.h"
 
@@ -48,9 +49,7 @@ TfrmSetting::TfrmSetting(std::function<QString()> programPath, std::function<voi
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(404, 403);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(ProgramFont(13));
     CreateControls();
     ConnectEvents();
 }

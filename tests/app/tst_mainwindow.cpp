@@ -9,7 +9,10 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QImage>
+#include <QScreen>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -121,6 +124,35 @@ private slots:
         // The error icon has red of its own; the text adds none anywhere else.
         if (kind != "error")
             QCOMPARE(redPixels, 0);
+    }
+
+    void restoredWindowIsCentred() {
+        TWindowFixture f;
+        f.Create();
+        const QRect normal = f.Window->normalGeometry().isValid() ? f.Window->normalGeometry() : f.Window->geometry();
+        QCOMPARE(normal.size(), QSize(1085, 715));
+        const QPoint offset = normal.center() - f.Window->screen()->availableGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+        f.Window->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(f.Window.get()));
+        f.Window->showNormal();
+        QTRY_COMPARE(f.Window->geometry().center(), normal.center());
+    }
+
+    void logTimeColumnShowsTheWholeTime() {
+        TWindowFixture f;
+        f.Folder.Exec(
+            "insert into tb_Log (CreateTime, Status, PlanName) values ('2016-03-28 07:31:00','成功完成','x')");
+        f.Show();
+        auto* log = f.Find<QTreeView>("vstLog");
+        QCOMPARE(log->header()->sectionSize(2), 135);
+        const QString text = f.Window->State().FLogAdapter.GetCell(2, 0);
+        QCOMPARE(text, "2016-03-28 07:31:00");
+        // The cell's text margin on each side, as the item view draws it.
+        const int margin = log->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, log) + 1;
+        const int needed = log->fontMetrics().horizontalAdvance(text) + 2 * margin;
+        QVERIFY2(needed <= 135, qPrintable(QString::number(needed)));
+        QCOMPARE(log->font().pointSize(), 10);
     }
 
     void startUpLoadsEverything() {
