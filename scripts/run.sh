@@ -6,5 +6,6 @@ scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 mkdir -p build/bin/Data
-[ -f build/bin/Data/Data.dll ] || build/bin/velto-initdb build/bin/Data/Data.dll
+# An empty file (left by a start before the database existed) is replaced.
+[ -s build/bin/Data/Data.dll ] || build/bin/velto-initdb build/bin/Data/Data.dll
 exec build/bin/veltoTimingPlayMusic

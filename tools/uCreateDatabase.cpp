@@ -3,7 +3,13 @@
 #include "ESQLiteException.h"
 #include "TSQLiteDatabase.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 // Every column but ID is text: dates kept in DATE or DATETIME columns would read back empty.
@@ -20,15 +26,36 @@ const char* const kSchema[] = {
 };
 } // namespace
 
+namespace {
+// An empty file holds nothing to keep: a program started before the database was made leaves one.
+bool HoldsData(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && !(info.isFile() && info.size() == 0);
+}
+} // namespace
+
 QString CreateDatabase(const QString& path, const QByteArray& key) {
-    if (QFileInfo::exists(path))
-        return QStringLiteral("%1 already exists; it is left as it is.").arg(path);
+    if (HoldsData(path))
+        return QStringLiteral("%1 already exists and is not empty; it is left as it is.").arg(path);
+    // The database is built under a temporary name beside the target and renamed into place when complete, so a
+    // failure at any step leaves no file behind (the temporary file removes itself).
+    QTemporaryFile building(path + QStringLiteral(".XXXXXX"));
+    if (!building.open())
+        return QStringLiteral("Cannot create a file beside %1: %2").arg(path, building.errorString());
+    building.close();
     try {
-        TSQLiteDatabase db(path, key);
+        TSQLiteDatabase db(building.fileName(), key);
         for (const char* statement : kSchema)
             db.ExecSQL(QString::fromLatin1(statement));
     } catch (const ESQLiteException& e) {
         return e.Message();
     }
+    if (HoldsData(path))
+        return QStringLiteral("%1 appeared while the database was made; it is left as it is.").arg(path);
+    // rename() replaces an empty file in one step; QFile::rename would refuse it.
+    if (std::rename(QFile::encodeName(building.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return QStringLiteral("Cannot rename %1 to %2: %3")
+            .arg(building.fileName(), path, QString::fromLocal8Bit(std::strerror(errno)));
+    building.setAutoRemove(false);
     return {};
 }

@@ -1,4 +1,5 @@
-// velto-initdb PATH: creates the encrypted database with its tables; never touches an existing file.
+// velto-initdb PATH: creates the encrypted database with its tables; never touches an existing file that holds
+// data, and leaves no file behind when it fails.
 #include "SqliteHelper.h"
 #include "uCreateDatabase.h"
 

@@ -18,6 +18,7 @@ QString BoxText(const QString& text) {
 
 QMessageBox* MakeBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
     auto* box = new QMessageBox(icon, caption, BoxText(text), QMessageBox::Ok, QApplication::activeWindow());
+    box->setTextFormat(Qt::PlainText);
     box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     return box;
 }
@@ -25,6 +26,7 @@ QMessageBox* MakeBox(QMessageBox::Icon icon, const QString& caption, const QStri
 QMessageBox* MakeQuestion(const QString& text) {
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("确认"), BoxText(text),
                                 QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box->setTextFormat(Qt::PlainText);
     box->button(QMessageBox::Yes)->setText(QStringLiteral("是"));
     box->button(QMessageBox::No)->setText(QStringLiteral("否"));
     box->setEscapeButton(QMessageBox::No);

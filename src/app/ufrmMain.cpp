@@ -8,6 +8,7 @@
 #include "uListViews.h"
 #include "uEditorContext.h"
 #include "uMessages.h"
+#include "uProgramFont.h"
 #include "ufrmEditDay.h"
 #include "ufrmEditHoliday.h"
 #include "ufrmEditMaster.h"
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSessionManager>
 #include <QSlider>
 #include <QTabWidget>
@@ -40,9 +42,10 @@ void TfrmMain::FormCreate() {
     // Dates and times are always formatted with the fixed forms, so nothing of the user's locale is forced.
     UpdateCaption();
     resize(1085, 715);
-    QFont windowFont(QStringLiteral("Tahoma"));
-    windowFont.setPixelSize(16);
-    setFont(windowFont);
+    // The window opens maximized; restored, it comes back at its design size in the middle of the screen.
+    if (const QScreen* area = screen())
+        move(area->availableGeometry().center() - rect().center());
+    setFont(ProgramFont(16));
     CreateControls();
     CreateMenus();
     ConnectEvents();

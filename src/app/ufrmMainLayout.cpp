@@ -18,8 +18,16 @@
 
 namespace {
 
+// Labels show their text as it is, never as markup.
+QLabel* PlainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
 QLabel* TipLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = PlainLabel(text, parent);
     QFont font = label->font();
     font.setBold(true);
     font.setPixelSize(18);
@@ -38,7 +46,7 @@ QTreeView* GridList(const QString& name, TVirtualTreeAdapter& adapter, QWidget* 
 QGroupBox* TimeBox(const QString& name, const QString& caption, QLabel*& label, QWidget* parent) {
     auto* box = new QGroupBox(caption, parent);
     box->setObjectName(name);
-    label = new QLabel(QStringLiteral("00:00:00"), box);
+    label = PlainLabel(QStringLiteral("00:00:00"), box);
     label->setObjectName(name.mid(2).prepend(QStringLiteral("lbl")));
     label->setAlignment(Qt::AlignCenter);
     QFont font(QStringLiteral("Times New Roman"));
@@ -137,7 +145,7 @@ QWidget* TfrmMain::CreateRightGroup() {
 
     auto* gbTime = new QGroupBox(QStringLiteral("北京时间"), gbRight);
     gbTime->setObjectName(QStringLiteral("gbTime"));
-    pnlTime = new QLabel(QStringLiteral("2015年03月18日\n08:08:08"), gbTime);
+    pnlTime = PlainLabel(QStringLiteral("2015年03月18日\n08:08:08"), gbTime);
     pnlTime->setObjectName(QStringLiteral("pnlTime"));
     pnlTime->setAlignment(Qt::AlignCenter);
     QFont clockFont(QStringLiteral("Times New Roman"));
@@ -169,7 +177,7 @@ QWidget* TfrmMain::CreateRightGroup() {
     const auto volumeRow = [&](const QString& labelName, const QString& caption, const QString& sliderName,
                                const QString& hint) {
         auto* row = new QHBoxLayout;
-        auto* label = new QLabel(caption, gbPlay);
+        auto* label = PlainLabel(caption, gbPlay);
         label->setObjectName(labelName);
         auto* slider = new QSlider(Qt::Horizontal, gbPlay);
         slider->setObjectName(sliderName);

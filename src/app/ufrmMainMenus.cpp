@@ -57,7 +57,7 @@ void TfrmMain::CreateMenus() {
         Item(menu, QStringLiteral("mniTest") + s, QStringLiteral("试听"), 0,
              [this, &adapter] { FPlayback.TestListen(adapter); });
         menu->addSeparator();
-        // The one-time add item has its own historical name.
+        // The one-time list's add item is named mniNAddOnce, not mniAddOnce; tests and menus find it by that name.
         Item(menu, (kind == kPlanTypeOnce ? QStringLiteral("mniNAdd") : QStringLiteral("mniAdd")) + s,
              QStringLiteral("添加"), 1, [this, kind] { AddPlan(kind); });
         Item(menu, QStringLiteral("mniEdit") + s, QStringLiteral("修改"), 2, [this, kind] { EditPlan(kind); });

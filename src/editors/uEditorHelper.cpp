@@ -1,6 +1,7 @@
 #include "uEditorHelper.h"
 
 #include "uMessages.h"
+#include "uProgramFont.h"
 #include "uRecords.h"
 
 #include <QDateEdit>
@@ -13,9 +14,7 @@ void SetupEditorWindow(QWidget* window, QWidget* mainWindow, const QString& name
     window->setObjectName(name);
     window->setWindowTitle(caption);
     window->setFixedSize(width, height);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(13);
-    window->setFont(font);
+    window->setFont(ProgramFont(13));
 }
 
 void ShowEditorWindow(QWidget* window) {

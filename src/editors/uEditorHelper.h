@@ -1,19 +1,23 @@
 #pragma once
 
 #include <QDate>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+#include <type_traits>
 
 class QDateEdit;
-class QLabel;
 
-// Creates a control of the editor windows at its fixed place.
+// Creates a control of the editor windows at its fixed place. Labels show their text as it is: a typed name
+// such as <b>x</b> is never read as markup.
 template <typename T> T* MakeControl(QWidget* parent, const QString& name, int left, int top, int width, int height) {
     auto* control = new T(parent);
     control->setObjectName(name);
     control->setGeometry(left, top, width, height);
+    if constexpr (std::is_base_of_v<QLabel, T>)
+        control->setTextFormat(Qt::PlainText);
     return control;
 }
 

@@ -343,7 +343,9 @@ void TfrmEditMaster::btnSelectFileClick() {
         dlgSelectFile->setObjectName(QStringLiteral("dlgSelectFile"));
         dlgSelectFile->setFileMode(QFileDialog::ExistingFile);
         dlgSelectFile->setAcceptMode(QFileDialog::AcceptOpen);
+        // One filter, shown by its name only: "Mp3音乐", matching *.mp3.
         dlgSelectFile->setNameFilter(QStringLiteral("Mp3音乐 (*.mp3)"));
+        dlgSelectFile->setOption(QFileDialog::HideNameFilterDetails);
         connect(dlgSelectFile, &QFileDialog::fileSelected, this,
                 [this](const QString& file) { RunGuarded([this, file] { edtMusicUrl->setText(file); }); });
     }

@@ -1,12 +1,17 @@
 #include "uGridView.h"
 
+#include "uProgramFont.h"
 #include "uVirtualTreeHelper.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace {
@@ -14,6 +19,8 @@ namespace {
 constexpr int kRowHeight = 22;
 constexpr int kHeaderHeight = 25;
 const QColor kGridLineColour(0xD8, 0xD8, 0xD8);
+// A light selection, so that the status colours stay readable on the selected row.
+const QColor kSelectionColour(204, 228, 247);
 
 class TGridDelegate final : public QStyledItemDelegate {
 public:
@@ -30,12 +37,29 @@ public:
             painter->fillRect(option.rect, background.value<QColor>());
         QStyleOptionViewItem opt(option);
         opt.state &= ~QStyle::State_HasFocus;
-        QStyledItemDelegate::paint(painter, opt, index);
+        initStyleOption(&opt, index);
+        // A status keeps its colour when its row is selected.
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        if (foreground.isValid())
+            opt.palette.setColor(QPalette::HighlightedText, foreground.value<QColor>());
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
         painter->save();
         painter->setPen(kGridLineColour);
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
         painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        // A tooltip reads markup wherever it finds some; a cell's text (a typed name) is shown as it is.
+        const QString text = index.data(Qt::ToolTipRole).toString();
+        if (event->type() != QEvent::ToolTip || text.isEmpty())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(text), view, option.rect);
+        return true;
     }
 };
 
@@ -46,13 +70,14 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::MouseMove: {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            FModel->SetHotRow(FView->indexAt(mouse->position().toPoint()).row());
+        case QEvent::MouseMove:
+            SetHotRow(RowAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
             break;
-        }
+        case QEvent::Paint:
+            PaintHotRowEnd();
+            break;
         case QEvent::Leave:
-            FModel->SetHotRow(-1);
+            SetHotRow(-1);
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -67,6 +92,38 @@ public:
     }
 
 private:
+    // Right of the last column, where the view itself has no cells.
+    int ColumnsEnd() const { return FView->header()->length() - FView->header()->offset(); }
+
+    // The row under a point anywhere across the row's width, also right of the last column; -1 for none.
+    int RowAt(QPoint pos) const {
+        if (pos.x() >= ColumnsEnd() && ColumnsEnd() > 0)
+            pos.setX(ColumnsEnd() - 1);
+        return FView->indexAt(pos).row();
+    }
+
+    void SetHotRow(int row) {
+        if (row == FModel->HotRow())
+            return;
+        FModel->SetHotRow(row);
+        // The whole width, not only the cells, shows the hot row.
+        FView->viewport()->update();
+    }
+
+    // The cells paint the hot row's background; this paints it on to the right edge, before the view paints.
+    void PaintHotRowEnd() const {
+        const int row = FModel->HotRow();
+        if (row < 0 || ColumnsEnd() >= FView->viewport()->width())
+            return;
+        const QHeaderView* header = FView->header();
+        const QRect cell = FView->visualRect(FModel->index(row, header->logicalIndexAt(ColumnsEnd() - 1)));
+        if (!cell.isValid())
+            return;
+        QPainter painter(FView->viewport());
+        painter.fillRect(QRect(ColumnsEnd(), cell.top(), FView->viewport()->width() - ColumnsEnd(), cell.height()),
+                         TGridModel::kHotRowColour);
+    }
+
     QTreeView* FView;
     TGridModel* FModel;
 };
@@ -96,7 +153,14 @@ void AttachGridView(QTreeView* view, TVirtualTreeAdapter* adapter) {
     view->setMouseTracking(true);
     view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(new TViewportFilter(view, model));
+    QPalette palette = view->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, kSelectionColour);
+        palette.setColor(group, QPalette::HighlightedText, view->palette().color(group, QPalette::Text));
+    }
+    view->setPalette(palette);
     QFont rowFont = view->font();
+    UseProgramFontFamilies(rowFont);
     rowFont.setPointSize(10);
     view->setFont(rowFont);
 

@@ -185,12 +185,18 @@ void TVolumeControl::ReadPositions(int& left, int& right) {
     right = static_cast<int>((volume >> 16) >> 8);
 }
 
+// A slider set to the position the device already shows writes nothing: at start-up the sliders are set from
+// the device, and writing back would lower a level between two positions, or one boosted above the top.
 void TVolumeControl::LeftChanged(int position) {
     const quint32 volume = FDevice.GetVolume();
+    if (static_cast<int>((volume & 0xFFFFu) >> 8) == position)
+        return;
     FDevice.SetVolume((volume & 0xFFFF0000u) | (static_cast<quint32>(position) << 8));
 }
 
 void TVolumeControl::RightChanged(int position) {
     const quint32 volume = FDevice.GetVolume();
+    if (static_cast<int>((volume >> 16) >> 8) == position)
+        return;
     FDevice.SetVolume((volume & 0x0000FFFFu) | (static_cast<quint32>(position) << 24));
 }

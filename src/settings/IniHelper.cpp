@@ -125,7 +125,11 @@ std::optional<QString> ReadValue(const QString& section, const QString& ident, c
     const TPlace place = Find(lines, section.toUtf8(), ident.toUtf8());
     if (place.KeyLine < 0)
         return std::nullopt;
-    return QString::fromUtf8(KeyValue(Content(lines, size_t(place.KeyLine)))->Value);
+    QByteArray value = KeyValue(Content(lines, size_t(place.KeyLine)))->Value;
+    // A value may stand in double quotes, as some editors write it; the quotes are not part of it.
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        value = value.mid(1, value.size() - 2);
+    return QString::fromUtf8(value);
 }
 
 std::optional<int> ParseInteger(const QString& text) {

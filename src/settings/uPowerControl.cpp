@@ -5,6 +5,7 @@
 #include "uMessages.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -36,8 +37,99 @@ bool Due(const QString& now, bool on1, const QString& time1, bool on2, const QSt
 
 } // namespace
 
+QStringList SystemCommandFolders() {
+    return {QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+            QStringLiteral("/usr/local/bin"),  QStringLiteral("/usr/bin"),  QStringLiteral("/bin")};
+}
+
+QString FindSystemCommand(const QString& name, const QStringList& folders) {
+    return QStandardPaths::findExecutable(name, folders);
+}
+
+TProcessLauncher::TProcessLauncher(QStringList folders) : FFolders(std::move(folders)) {}
+
+TProcessLauncher::~TProcessLauncher() {
+    // A command still running at exit keeps running: ending it could cancel the shutdown it was asked for.
+    for (QProcess* process : FOwner.findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->disconnect();
+        process->setParent(nullptr);
+    }
+}
+
 void TProcessLauncher::Start(const QString& program, const QStringList& args) {
-    QProcess::startDetached(program, args);
+    Enqueue({program, args, false});
+}
+
+void TProcessLauncher::StartBeforeNext(const QString& program, const QStringList& args) {
+    Enqueue({program, args, true});
+}
+
+void TProcessLauncher::Enqueue(TCommand command) {
+    FQueue.push_back(std::move(command));
+    StartQueued();
+}
+
+void TProcessLauncher::StartQueued() {
+    while (FBlocking == 0 && !FQueue.empty()) {
+        const TCommand command = std::move(FQueue.front());
+        FQueue.pop_front();
+        Launch(command);
+    }
+}
+
+void TProcessLauncher::Launch(const TCommand& command) {
+    const QString line = (QStringList{command.Program} + command.Args).join(u' ');
+    ++FRunning;
+    if (command.BeforeNext)
+        ++FBlocking;
+    auto* process = new QProcess(&FOwner);
+    const QString path = FindSystemCommand(command.Program, FFolders);
+    if (path.isEmpty()) {
+        // Reported from the event loop like every other outcome, never inside the caller.
+        const QString failure = QStringLiteral("无法执行“%1”：在 %2 中都找不到 %3。")
+                                    .arg(line, FFolders.join(QStringLiteral("、")), command.Program);
+        QMetaObject::invokeMethod(
+            process, [this, process, beforeNext = command.BeforeNext, failure] { Ended(process, beforeNext, failure); },
+            Qt::QueuedConnection);
+        return;
+    }
+    process->setProgram(path);
+    process->setArguments(command.Args);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [this, process, beforeNext = command.BeforeNext, line](QProcess::ProcessError error) {
+                         // Only a failed start ends the process's story here; other errors end in finished.
+                         if (error == QProcess::FailedToStart)
+                             Ended(process, beforeNext,
+                                   QStringLiteral("无法启动“%1”：%2").arg(line, process->errorString()));
+                     });
+    QObject::connect(process, &QProcess::finished, process,
+                     [this, process, beforeNext = command.BeforeNext, line](int exitCode, QProcess::ExitStatus status) {
+                         const QString output = QString::fromLocal8Bit(process->readAll()).trimmed();
+                         QString failure;
+                         if (status == QProcess::CrashExit)
+                             failure = QStringLiteral("“%1”异常终止。").arg(line);
+                         else if (exitCode != 0)
+                             failure = QStringLiteral("“%1”执行失败（退出码 %2）。").arg(line).arg(exitCode);
+                         if (!failure.isEmpty() && !output.isEmpty())
+                             failure += QLatin1Char('\n') + output;
+                         Ended(process, beforeNext, failure);
+                     });
+    process->start();
+}
+
+void TProcessLauncher::Ended(QProcess* process, bool beforeNext, const QString& failure) {
+    process->disconnect();
+    process->deleteLater();
+    --FRunning;
+    if (beforeNext)
+        --FBlocking;
+    if (!failure.isEmpty())
+        ReportFailure(failure);
+    StartQueued();
 }
 
 TPowerSettings ReadPowerSettings() {
@@ -57,7 +149,12 @@ TPowerSettings ReadPowerSettings() {
     return s;
 }
 
-TShutdownTimer::TShutdownTimer(const TClock& clock, TCommandLauncher& launcher) : FClock(clock), FLauncher(launcher) {}
+TShutdownTimer::TShutdownTimer(const TClock& clock, TCommandLauncher& launcher) : FClock(clock), FLauncher(launcher) {
+    // The outcome comes in long after the tick that started the command; it is reported as a tick would, without
+    // waiting for a person.
+    FLauncher.SetFailureHandler(
+        [](const QString& message) { RunUnattended([&message] { Messages().ShowError(message); }); });
+}
 
 void TShutdownTimer::LoadPowerSettings() {
     FSettings = ReadPowerSettings();
@@ -78,8 +175,10 @@ void TShutdownTimer::Fire(const QStringList& args, const QString& question) {
     FLauncher.Start(kShutdownProgram, args);
     // The question does not hold up the schedule: bells ring on while it waits, and the system's
     // countdown goes ahead unless 否 is chosen.
+    // A shutdown or restart started in the same second must not run before the abort has ended, or the abort
+    // could cancel it.
     Messages().AskLater(question, [&launcher = FLauncher](bool yes) {
         if (!yes)
-            launcher.Start(kShutdownProgram, kAbortArgs);
+            launcher.StartBeforeNext(kShutdownProgram, kAbortArgs);
     });
 }

@@ -4,6 +4,7 @@
 #include "uAutostart.h"
 #include "uClock.h"
 #include "uMessages.h"
+#include "uProgramFont.h"
 
 #include "uWindowKeys.h"
 
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimeEdit>
+
+#include <type_traits>
 
 namespace {
 
@@ -29,6 +32,8 @@ template <typename T> T* Make(QWidget* parent, const QString& name, int left, in
     auto* widget = new T(parent);
     widget->setObjectName(name);
     widget->setGeometry(left, top, width, height);
+    if constexpr (std::is_base_of_v<QLabel, T>)
+        widget->setTextFormat(Qt::PlainText);
     return widget;
 }
 
@@ -51,9 +56,7 @@ TfrmSetting::TfrmSetting(std::function<QString()> programPath, std::function<voi
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(404, 403 + kCatchUpRow);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(13);
-    setFont(font);
+    setFont(ProgramFont(13));
     CreateControls();
     ConnectEvents();
 }

@@ -7,9 +7,9 @@
 #include <QtGlobal>
 
 QByteArray DatabaseKey() {
-    if (qEnvironmentVariableIsSet("VELTO_DB_KEY"))
-        return qgetenv("VELTO_DB_KEY");
-    return QByteArrayLiteral("tor&bex");
+    // An empty key would leave the file unencrypted: an empty variable counts as unset.
+    const QByteArray key = qgetenv("VELTO_DB_KEY");
+    return key.isEmpty() ? QByteArrayLiteral("tor&bex") : key;
 }
 
 std::unique_ptr<TSQLiteTable> OpenQuery(const QString& sql, const QString& dbFile) {

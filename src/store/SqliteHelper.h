@@ -11,7 +11,7 @@
 // The database file every caller uses, relative to the program's folder.
 inline const QString kDataDll = QStringLiteral("Data\\Data.dll");
 
-// The database key: the environment variable VELTO_DB_KEY, or the built-in default when it is unset.
+// The database key: the environment variable VELTO_DB_KEY, or the built-in default when it is unset or empty.
 QByteArray DatabaseKey();
 
 // Runs sql as a query on the keyed database; every failure propagates as ESQLiteException.

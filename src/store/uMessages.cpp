@@ -26,12 +26,16 @@ bool InTick() {
     return gInTick;
 }
 
-void RunTick(const std::function<void()>& work) {
-    if (gInTick)
-        return;
+void RunUnattended(const std::function<void()>& work) {
     struct TFlag {
+        bool Old = gInTick;
         TFlag() { gInTick = true; }
-        ~TFlag() { gInTick = false; }
+        ~TFlag() { gInTick = Old; }
     } flag;
     RunGuarded(work);
+}
+
+void RunTick(const std::function<void()>& work) {
+    if (!gInTick)
+        RunUnattended(work);
 }

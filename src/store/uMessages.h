@@ -22,6 +22,9 @@ public:
 // True while a timer tick runs. Boxes raised then are shown without waiting for a person, so a box on an
 // unattended machine never holds up the schedule.
 bool InTick();
+// Runs work inside the error guard, with InTick() true: for what the program does on its own, outside a
+// person's command (the outcome of a command it started, say).
+void RunUnattended(const std::function<void()>& work);
 // Runs one timer tick inside the error guard, with InTick() true. A tick that would start while another one
 // runs is skipped: ticks never nest.
 void RunTick(const std::function<void()>& work);

@@ -12,7 +12,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
 #include <QTreeView>
@@ -198,7 +200,7 @@ private slots:
         QVERIFY(f.Start());
         QCOMPARE(f.Find<QSlider>("trckbrLeft")->value(), 192);
         QCOMPARE(f.Find<QSlider>("trckbrRight")->value(), 128);
-        QCOMPARE(device.GetVolume(), 0x8000C000u);
+        QCOMPARE(device.GetVolume(), 0x8000C0FFu); // start-up writes nothing
 
         f.Find<QSlider>("trckbrLeft")->setValue(255);
         f.Find<QSlider>("trckbrRight")->setValue(64);
@@ -219,6 +221,47 @@ private slots:
         QVERIFY2(qAbs(ratio / expected - 1) < 0.05, qPrintable(QStringLiteral("%1 vs %2").arg(ratio).arg(expected)));
         f.Click("btnStop");
         device.SetVolume(0xFFFFFFFF);
+    }
+
+    void boostedSinkKeepsItsLevels() {
+        // Sinks may be set above 100 % (pavucontrol allows 153 %); the sliders end at 100 %.
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("needs the private sound server that scripts/test.sh starts");
+        QVERIFY(Pactl({"set-sink-volume", "@DEFAULT_SINK@", "98304", "85197"})); // 150 % and 130 %
+        TControlsFixture f;
+        QVERIFY(f.Start());
+        QCOMPARE(f.Find<QSlider>("trckbrLeft")->value(), 255);
+        QCOMPARE(f.Find<QSlider>("trckbrRight")->value(), 255);
+        QCOMPARE(SinkLevels(), (QList<int>{98304, 85197}));
+
+        // Moving one slider sets its channel and leaves the other's boost as it was.
+        f.Find<QSlider>("trckbrRight")->setValue(128);
+        QCOMPARE(SinkLevels(), (QList<int>{98304, 32769}));
+        f.Find<QSlider>("trckbrLeft")->setValue(64);
+        QCOMPARE(SinkLevels(), (QList<int>{16384, 32769}));
+        QVERIFY(Pactl({"set-sink-volume", "@DEFAULT_SINK@", "65536"}));
+    }
+
+private:
+    static bool Pactl(const QStringList& args, QByteArray* output = nullptr) {
+        QProcess pactl;
+        pactl.start("pactl", args);
+        if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+            return false;
+        if (output)
+            *output = pactl.readAllStandardOutput();
+        return true;
+    }
+    // The default sink's raw front-left and front-right levels, as the server reports them.
+    static QList<int> SinkLevels() {
+        QByteArray out;
+        if (!Pactl({"get-sink-volume", "@DEFAULT_SINK@"}, &out))
+            return {};
+        QList<int> levels;
+        static const QRegularExpression level("front-(?:left|right): (\\d+) /");
+        for (auto it = level.globalMatch(QString::fromUtf8(out)); it.hasNext();)
+            levels << it.next().captured(1).toInt();
+        return levels;
     }
 };
 

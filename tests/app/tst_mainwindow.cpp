@@ -11,11 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QImage>
+#include <QScreen>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
@@ -82,6 +86,91 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void everyLabelShowsPlainText() {
+        // Labels of the main window, the editors and the settings window never read a text as markup.
+        TWindowFixture f;
+        f.Create();
+        const QList<QLabel*> labels = f.Window->findChildren<QLabel*>();
+        QVERIFY(labels.size() > 40);
+        for (const QLabel* label : labels)
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    }
+
+    void messageBoxesShowMarkupAsText_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("info") << "info";
+        QTest::newRow("error") << "error";
+        QTest::newRow("confirm") << "confirm";
+        QTest::newRow("plain") << "plain";
+    }
+    void messageBoxesShowMarkupAsText() {
+        QFETCH(QString, kind);
+        TWidgetMessages boxes;
+        SetMessages(&boxes);
+        const QString text = "计划 <font color=red>AB</font> 已存在";
+        QString shownText;
+        Qt::TextFormat format = Qt::AutoText;
+        int redPixels = -1;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shownText = box->text();
+            format = box->textFormat();
+            const QImage shot = box->grab().toImage();
+            redPixels = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    redPixels += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+                }
+            box->reject();
+        });
+        if (kind == "info")
+            boxes.ShowInfo(text);
+        else if (kind == "error")
+            boxes.ShowError(text);
+        else if (kind == "confirm")
+            QVERIFY(!boxes.ShowConfirm(text));
+        else
+            boxes.ShowPlain(text);
+        SetMessages(nullptr);
+        QCOMPARE(shownText, text);
+        QCOMPARE(format, Qt::PlainText);
+        // The error icon has red of its own; the text adds none anywhere else.
+        if (kind != "error")
+            QCOMPARE(redPixels, 0);
+    }
+
+    void restoredWindowIsCentred() {
+        TWindowFixture f;
+        f.Create();
+        const QRect normal = f.Window->normalGeometry().isValid() ? f.Window->normalGeometry() : f.Window->geometry();
+        QCOMPARE(normal.size(), QSize(1085, 715));
+        const QPoint offset = normal.center() - f.Window->screen()->availableGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+        f.Window->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(f.Window.get()));
+        f.Window->showNormal();
+        QTRY_COMPARE(f.Window->geometry().center(), normal.center());
+    }
+
+    void logTimeColumnShowsTheWholeTime() {
+        TWindowFixture f;
+        f.Folder.Exec(
+            "insert into tb_Log (CreateTime, Status, PlanName) values ('2016-03-28 07:31:00','成功完成','x')");
+        f.Show();
+        auto* log = f.Find<QTreeView>("vstLog");
+        QCOMPARE(log->header()->sectionSize(2), 135);
+        const QString text = f.Window->State().FLogAdapter.GetCell(2, 0);
+        QCOMPARE(text, "2016-03-28 07:31:00");
+        // The cell's text margin on each side, as the item view draws it.
+        const int margin = log->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, log) + 1;
+        const int needed = log->fontMetrics().horizontalAdvance(text) + 2 * margin;
+        QVERIFY2(needed <= 135, qPrintable(QString::number(needed)));
+        QCOMPARE(log->font().pointSize(), 10);
+    }
+
     void startUpLoadsEverything() {
         TWindowFixture f;
         f.Insert("('每天定时播放','已启用','上课','每天','08:00:00','08:45:00','/a.mp3','不限制','不限制'),"
@@ -94,10 +183,10 @@ private slots:
         f.Create();
         QCOMPARE(f.Window->windowTitle(), "Velto定时播放音乐软件 V20160328");
         QCOMPARE(f.Window->objectName(), "frmMain");
-        // The sliders show the device volume and write it back with clean low bytes.
+        // The sliders show the device volume and leave it as it was.
         QCOMPARE(f.Find<QSlider>("trckbrLeft")->value(), 192);
         QCOMPARE(f.Find<QSlider>("trckbrRight")->value(), 128);
-        QCOMPARE(f.Volume.Volume, 0x8000C000u);
+        QCOMPARE(f.Volume.Volume, 0x8000C0FFu);
         // Nothing is loaded before the window shows.
         QCOMPARE(f.Window->State().FDayAdapter.RowCount(), 0);
         f.Find<QTabWidget>("pgcPlan")->setCurrentIndex(2);

@@ -35,6 +35,8 @@ private slots:
     void windowsBeforeFirstShowing_data();
     void windowsBeforeFirstShowing();
     void editWithoutRowDoesNothing();
+    void typedMarkupShowsAsText_data();
+    void typedMarkupShowsAsText();
 
 private:
     TfrmEditMaster* Editor(const QString& kind) { return MakePlanEditor(kind, *F); }
@@ -209,6 +211,10 @@ void TestPlanEditorWindow::fileDialog() {
     auto* dialog = Find<QFileDialog>(editor, "dlgSelectFile");
     QTRY_VERIFY(dialog->isVisible());
     QCOMPARE(dialog->nameFilters(), QStringList{"Mp3音乐 (*.mp3)"});
+    // The filter reads by its name alone.
+    auto* filterBox = dialog->findChild<QComboBox*>("fileTypeCombo");
+    QVERIFY(filterBox);
+    QCOMPARE(filterBox->currentText(), "Mp3音乐");
     dialog->selectFile(file);
     QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
     QCOMPARE(Find<QLineEdit>(editor, "edtMusicUrl")->text(), file);
@@ -289,6 +295,57 @@ void TestPlanEditorWindow::editWithoutRowDoesNothing() {
 int RunPlanEditorWindowTests(int argc, char** argv) {
     TestPlanEditorWindow test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void TestPlanEditorWindow::typedMarkupShowsAsText_data() {
+    QTest::addColumn<bool>("holiday");
+    QTest::addColumn<QString>("message");
+    const QString name = "<font color=red>AB</font>";
+    QTest::newRow("plan editor") << false << "提示: 此计划名称已存在: " + name;
+    QTest::newRow("holiday editor") << true << "此节假日名称已存在: " + name;
+}
+
+void TestPlanEditorWindow::typedMarkupShowsAsText() {
+    // A typed name that reads like markup is shown letter for letter, in the label's own colour.
+    QFETCH(bool, holiday);
+    QFETCH(QString, message);
+    const QString name = "<font color=red>AB</font>";
+    QWidget* editor = nullptr;
+    if (holiday) {
+        F->Folder.Exec(QString("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
+                               "('已启用',%1,'2024-10-01','2024-10-07')")
+                           .arg(QuotedStr(name)));
+        auto* holidayEditor = new TfrmEditHoliday(F->Context, &F->MainWindow);
+        holidayEditor->ShowAdd();
+        Find<QLineEdit>(holidayEditor, "edtHolidayName")->setText(name);
+        QTest::mouseClick(Find<QPushButton>(holidayEditor, "btnOk"), Qt::LeftButton);
+        editor = holidayEditor;
+    } else {
+        StorePlan(*F, kDay, "已启用", name, "每天");
+        TfrmEditMaster* planEditor = Editor(kDay);
+        planEditor->ShowAdd();
+        SetTime(planEditor, "End", "00:00:01");
+        Find<QLineEdit>(planEditor, "edtMusicUrl")->setText("/音乐/a.mp3");
+        Find<QLineEdit>(planEditor, "edtPlanName")->setText(name);
+        ClickOk(planEditor);
+        editor = planEditor;
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    auto* hint = Find<QLabel>(editor, "lblMsg");
+    QCOMPARE(hint->text(), message);
+    for (const QLabel* label : editor->findChildren<QLabel*>())
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+
+    // Nothing of the hint is painted red, and it is as wide as the literal text.
+    const QImage shot = hint->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+        }
+    QCOMPARE(red, 0);
+    QVERIFY(hint->sizeHint().width() >= hint->fontMetrics().horizontalAdvance(message));
 }
 
 #include "tst_PlanEditorWindow.moc"

@@ -4,9 +4,13 @@
 #include "uTestFolder.h"
 #include "uVirtualTreeHelper.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeView>
 
 namespace {
@@ -30,6 +34,53 @@ void InsertPlan(const QString& type, const QString& status, const QString& name,
                                         "'23:59:59','/m.mp3','不限制','不限制')")
                              .arg(QuotedStr(type), QuotedStr(status), QuotedStr(name), QuotedStr(begin))));
 }
+
+// How many pixels of the image within rect have about this colour.
+int PixelsOf(const QImage& image, const QRect& rect, const QColor& colour) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 60)
+                ++count;
+        }
+    return count;
+}
+
+// How many pixels within rect are strongly of the colour's hue (text drawn in it, whatever the background).
+int PixelsOfHue(const QImage& image, const QRect& rect, const QColor& colour) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int distance = qAbs(c.hsvHue() - colour.hsvHue());
+            if (c.hsvSaturation() > 90 && qMin(distance, 360 - distance) < 25)
+                ++count;
+        }
+    return count;
+}
+
+// A plan list of four rows on screen (enabled, disabled, enabled, disabled), 1000 pixels wide so that room is left
+// right of the last column.
+struct TShownList {
+    TVirtualTreeAdapter Adapter{true};
+    QTreeView View;
+    TShownList() {
+        AttachGridView(&View, &Adapter);
+        SetupPlanColumns(Adapter);
+        UsePlanListColours(Adapter);
+        Adapter.AddRows(4);
+        for (int r = 0; r < 4; ++r) {
+            Adapter.SetCell(3, r, r % 2 ? QStringLiteral("已禁用") : QStringLiteral("已启用"));
+            Adapter.SetCell(4, r, QStringLiteral("计划%1").arg(r));
+        }
+        View.resize(1400, 200);
+        View.show();
+    }
+    // The viewport as painted now.
+    QImage Shot() { return View.viewport()->grab().toImage(); }
+    QRect RowRect(int row, int col) { return View.visualRect(Adapter.Model()->index(row, col)); }
+};
 } // namespace
 
 class TestLists : public QObject {
@@ -284,6 +335,92 @@ private slots:
         a.AddRows(1);
         a.SetCell(4, 0, text); // any column, a name that reads like a status too
         QCOMPARE(a.Model()->index(0, 4).data(Qt::ForegroundRole).value<QColor>(), colour);
+    }
+
+    void hotRowSpansTheWholeWidth_data() {
+        QTest::addColumn<int>("x"); // where the pointer is: in a cell, or this far right of the last column
+        QTest::addColumn<bool>("rightOfColumns");
+        QTest::newRow("in a cell") << 40 << false;
+        QTest::newRow("right of the last column") << 60 << true;
+    }
+    void hotRowSpansTheWholeWidth() {
+        QFETCH(int, x);
+        QFETCH(bool, rightOfColumns);
+        TShownList list;
+        QVERIFY(QTest::qWaitForWindowExposed(&list.View));
+        const int columnsEnd = list.View.header()->length();
+        QVERIFY(columnsEnd + 200 < list.View.viewport()->width());
+        const int y = list.RowRect(2, 4).center().y();
+        QTest::mouseMove(list.View.viewport(), QPoint(rightOfColumns ? columnsEnd + x : x, y));
+        QTRY_COMPARE(list.Adapter.Model()->HotRow(), 2);
+
+        // Painted light green from the first column to the right edge, and on no other row.
+        const QImage shot = list.Shot();
+        const QRect band(0, list.RowRect(2, 4).top() + 3, shot.width(), 12);
+        const QRect rightPart(columnsEnd + 5, band.top(), shot.width() - columnsEnd - 10, band.height());
+        QVERIFY(PixelsOf(shot, rightPart, TGridModel::kHotRowColour) > rightPart.width() * rightPart.height() * 9 / 10);
+        QVERIFY(PixelsOf(shot, QRect(2, band.top(), 40, band.height()), TGridModel::kHotRowColour) > 200);
+        const QRect otherRow(columnsEnd + 5, list.RowRect(0, 4).top() + 3, 50, 12);
+        QCOMPARE(PixelsOf(shot, otherRow, TGridModel::kHotRowColour), 0);
+
+        // Moving to the next row right of the columns moves the band with it.
+        QTest::mouseMove(list.View.viewport(), QPoint(columnsEnd + 100, list.RowRect(1, 4).center().y()));
+        QTRY_COMPARE(list.Adapter.Model()->HotRow(), 1);
+        QTRY_COMPARE(PixelsOf(list.Shot(), rightPart, TGridModel::kHotRowColour), 0);
+    }
+
+    void statusColoursShowOnTheSelectedRow_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("enabled, green") << 0 << QColor(0, 128, 0);
+        QTest::newRow("disabled, red") << 1 << QColor(255, 0, 0);
+    }
+    void statusColoursShowOnTheSelectedRow() {
+        QFETCH(int, row);
+        QFETCH(QColor, colour);
+        TShownList list;
+        QVERIFY(QTest::qWaitForWindowExposed(&list.View));
+        QTest::mouseClick(list.View.viewport(), Qt::LeftButton, {}, list.RowRect(row, 4).center());
+        QCOMPARE(list.Adapter.FocusedRow(), row);
+        list.View.setFocus();
+        QTRY_VERIFY(list.View.hasFocus() || !QApplication::focusWidget());
+        const QImage shot = list.Shot();
+        if (qEnvironmentVariableIsSet("VELTO_SHOTS"))
+            shot.save(QStringLiteral("%1/selected-row-%2.png").arg(qEnvironmentVariable("VELTO_SHOTS")).arg(row));
+        // As much of the status colour as on the same status two rows down, which is not selected.
+        const int selected = PixelsOfHue(shot, list.RowRect(row, 3), colour);
+        const int unselected = PixelsOfHue(shot, list.RowRect(row + 2, 3), colour);
+        QVERIFY(unselected > 0);
+        QVERIFY2(selected * 10 >= unselected * 8, qPrintable(QStringLiteral("%1 vs %2").arg(selected).arg(unselected)));
+        // The selection is shown: the name cell's background differs from an unselected row's.
+        const QPoint nameCorner = list.RowRect(row, 4).topRight() + QPoint(-3, 3);
+        const QPoint otherCorner = list.RowRect(row + 2, 4).topRight() + QPoint(-3, 3);
+        QVERIFY(shot.pixelColor(nameCorner) != shot.pixelColor(otherCorner));
+    }
+
+    void cellTooltipsShowMarkupAsText() {
+        TShownList list;
+        QVERIFY(QTest::qWaitForWindowExposed(&list.View));
+        const QString name = QStringLiteral("<font color=red>AB</font>");
+        list.Adapter.SetCell(4, 0, name);
+        const QPoint at = list.RowRect(0, 4).center();
+        QHelpEvent help(QEvent::ToolTip, at, list.View.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list.View.viewport(), &help);
+        const auto shownTip = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible())
+                    return qobject_cast<QLabel*>(w);
+            return static_cast<QLabel*>(nullptr);
+        };
+        QTRY_VERIFY(shownTip());
+        const QLabel* tip = shownTip();
+        // What the tip shows, after its own markup is read, is the name letter for letter.
+        QTextDocument shown;
+        if (tip->textFormat() == Qt::PlainText || !Qt::mightBeRichText(tip->text()))
+            shown.setPlainText(tip->text());
+        else
+            shown.setHtml(tip->text());
+        QCOMPARE(shown.toPlainText(), name);
     }
 
     void viewLookHotRowAndRightClick() {

@@ -301,11 +301,15 @@ private slots:
         volume.ReadPositions(left, right);
         QCOMPARE(left, 192);
         QCOMPARE(right, 128);
+        // Setting the sliders to what the device shows writes nothing: a level between two positions stays.
         volume.LeftChanged(left);
         volume.RightChanged(right);
-        QCOMPARE(device.Volume, 0x8000C000u);
+        QCOMPARE(device.Volume, 0x8000C0FFu);
+        QVERIFY(device.Writes.isEmpty());
+        volume.RightChanged(64);
+        QCOMPARE(device.Volume, 0x4000C0FFu);
         volume.LeftChanged(255);
-        QCOMPARE(device.Volume, 0x8000FF00u);
+        QCOMPARE(device.Volume, 0x4000FF00u);
     }
 
     void alignedTicksFallJustAfterEachSlot_data() {

@@ -60,6 +60,17 @@ void TestIniHelper::readString_data() {
                                        << "default";
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Main]\r\nShutTime1=01:02:03\r\n") << "ShutTime1"
                                      << "01:02:03";
+    QTest::newRow("in double quotes") << QByteArray("[Main]\r\nShutTime1=\"22:30:00\"\r\n") << "ShutTime1"
+                                      << "22:30:00";
+    QTest::newRow("in double quotes with blanks inside and out")
+        << QByteArray("[Main]\nShutTime1 = \" 22:30:00 \" \n") << "ShutTime1"
+        << " 22:30:00 ";
+    QTest::newRow("empty quotes") << QByteArray("[Main]\nShutTime1=\"\"\n") << "ShutTime1"
+                                  << "";
+    QTest::newRow("one quote is kept") << QByteArray("[Main]\nShutTime1=\"22:30:00\n") << "ShutTime1"
+                                       << "\"22:30:00";
+    QTest::newRow("quotes inside are kept") << QByteArray("[Main]\nShutTime1=a\"b\"c\n") << "ShutTime1"
+                                            << "a\"b\"c";
     QTest::newRow("first of a repeated key")
         << QByteArray("[Main]\nShutTime1=01:00:00\nShutTime1=02:00:00\n") << "ShutTime1"
         << "01:00:00";
@@ -87,6 +98,8 @@ void TestIniHelper::readBool_data() {
     QTest::newRow("not an integer, default off") << QByteArray("Autorun=yes") << false << false;
     QTest::newRow("empty value") << QByteArray("Autorun=") << true << true;
     QTest::newRow("missing key") << QByteArray("Other=-1") << true << true;
+    QTest::newRow("in double quotes") << QByteArray("Autorun=\"-1\"") << false << true;
+    QTest::newRow("0 in double quotes") << QByteArray("Autorun=\"0\"") << true << false;
 }
 
 void TestIniHelper::readBool() {
@@ -109,6 +122,7 @@ void TestIniHelper::readTime_data() {
     QTest::newRow("no seconds") << QByteArray("ShutTime1=22:30") << fallback;
     QTest::newRow("words") << QByteArray("ShutTime1=half past ten") << fallback;
     QTest::newRow("missing key") << QByteArray("ShutTime2=22:30:00") << fallback;
+    QTest::newRow("in double quotes") << QByteArray("ShutTime1=\"22:30:00\"") << QTime(22, 30, 0);
 }
 
 void TestIniHelper::readTime() {

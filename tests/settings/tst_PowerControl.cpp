@@ -3,6 +3,8 @@
 #include "uMessages.h"
 #include "uPowerControl.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -41,6 +43,24 @@ const QString kAskShutdown = QStringLiteral(
 const QString kAskRestart = QStringLiteral(
     "confirm: 您设置了【定时重启】功能\r\r电脑将在【一分钟内重启】\r\r如须取消这次重启操作，请选择【否】 ");
 
+// Writes an executable stand-in script.
+bool WriteScript(const QString& path, const QByteArray& body) {
+    return TSettingsTestFolder::WriteFile(path, body) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A stand-in `shutdown` that appends "begin ARGS" and "end ARGS" to the log beside it, an abort taking a while;
+// it fails with a message when the folder holds a file named "refuse".
+QByteArray StandInShutdown() {
+    return "#!/bin/sh\n"
+           "dir=$(dirname \"$0\")\n"
+           "echo \"begin $*\" >> \"$dir/log\"\n"
+           "[ \"$1\" = -c ] && sleep 0.3\n"
+           "echo \"end $*\" >> \"$dir/log\"\n"
+           "if [ -e \"$dir/refuse\" ]; then echo 'Failed to set wall message, ignoring: Access denied' >&2; exit 1; "
+           "fi\n";
+}
+
 } // namespace
 
 class TestPowerControl : public QObject {
@@ -54,6 +74,13 @@ private slots:
     void tick();
     void loadReadsStoredTexts();
     void processLauncherStartsWithoutShell();
+    void findsCommandsInTheFoldersInOrder_data();
+    void findsCommandsInTheFoldersInOrder();
+    void systemFoldersPutSbinFirst();
+    void failuresAreShownAsErrors_data();
+    void failuresAreShownAsErrors();
+    void abortEndsBeforeTheNextCommandStarts();
+    void commandsOverlapWithoutAnAbort();
 
 private:
     std::optional<TSettingsTestFolder> FFolder;
@@ -89,6 +116,8 @@ void TestPowerControl::tick_data() {
         << QTime(6, 0, 0) << "y" << QStringList{kRestart, kAskRestart};
     QTest::newRow("time set, switch off")
         << QByteArray("[Main]\nShutdown2=0\nShutTime2=22:30:00\n") << true << evening << "" << QStringList{};
+    QTest::newRow("values in double quotes") << QByteArray("[Main]\r\nShutdown1=\"-1\"\r\nShutTime1=\"22:30:00\"\r\n")
+                                             << true << evening << "y" << QStringList{kShutdown, kAskShutdown};
     QTest::newRow("any non-zero switch, any letter case")
         << QByteArray("[MAIN]\r\nSHUTDOWN2=1\r\nshuttime2=22:30:00\r\n") << true << evening << "y"
         << QStringList{kShutdown, kAskShutdown};
@@ -138,6 +167,124 @@ void TestPowerControl::processLauncherStartsWithoutShell() {
     TProcessLauncher launcher;
     launcher.Start(QStringLiteral("touch"), {target});
     QTRY_VERIFY(QFileInfo::exists(target));
+}
+
+void TestPowerControl::findsCommandsInTheFoldersInOrder_data() {
+    QTest::addColumn<QStringList>("executables"); // folder/name, made executable
+    QTest::addColumn<QStringList>("plainFiles");  // folder/name, not executable
+    QTest::addColumn<QString>("found");           // folder/name, or empty
+
+    QTest::newRow("only in a bin folder") << QStringList{"bin/shutdown"} << QStringList{} << "bin/shutdown";
+    QTest::newRow("sbin before bin") << QStringList{"bin/shutdown", "sbin/shutdown"} << QStringList{}
+                                     << "sbin/shutdown";
+    QTest::newRow("a file that cannot run is passed over")
+        << QStringList{"bin/shutdown"} << QStringList{"sbin/shutdown"} << "bin/shutdown";
+    QTest::newRow("nowhere") << QStringList{} << QStringList{"sbin/other"} << "";
+}
+
+void TestPowerControl::findsCommandsInTheFoldersInOrder() {
+    QFETCH(QStringList, executables);
+    QFETCH(QStringList, plainFiles);
+    QFETCH(QString, found);
+    QVERIFY(QDir(FFolder->Path({})).mkpath(QStringLiteral("sbin")));
+    QVERIFY(QDir(FFolder->Path({})).mkpath(QStringLiteral("bin")));
+    for (const QString& file : executables)
+        QVERIFY(WriteScript(FFolder->Path(file), "#!/bin/sh\n"));
+    for (const QString& file : plainFiles)
+        QVERIFY(FFolder->WriteFile(FFolder->Path(file), "#!/bin/sh\n"));
+    const QStringList folders{FFolder->Path(QStringLiteral("sbin")), FFolder->Path(QStringLiteral("bin"))};
+    QCOMPARE(FindSystemCommand(QStringLiteral("shutdown"), folders), found.isEmpty() ? found : FFolder->Path(found));
+}
+
+void TestPowerControl::systemFoldersPutSbinFirst() {
+    // A normal user's PATH has no sbin folder, which is where the system keeps shutdown.
+    QCOMPARE(SystemCommandFolders(),
+             QStringList({"/usr/local/sbin", "/usr/sbin", "/sbin", "/usr/local/bin", "/usr/bin", "/bin"}));
+}
+
+void TestPowerControl::failuresAreShownAsErrors_data() {
+    QTest::addColumn<QString>("script"); // what the stand-in is: "ok", "refuse", "missing", "broken"
+    QTest::addColumn<QStringList>("errorParts");
+
+    QTest::newRow("runs and succeeds") << "ok" << QStringList{};
+    QTest::newRow("no right to shut down") << "refuse" << QStringList{"shutdown -P +1", "退出码 1", "Access denied"};
+    QTest::newRow("not found in any folder") << "missing" << QStringList{"shutdown -P +1", "找不到 shutdown"};
+    QTest::newRow("cannot be started") << "broken" << QStringList{"无法启动", "shutdown -P +1"};
+}
+
+void TestPowerControl::failuresAreShownAsErrors() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, errorParts);
+    const QString folder = FFolder->Path(QStringLiteral("sbin"));
+    QVERIFY(QDir().mkpath(folder));
+    if (script == "broken")
+        QVERIFY(WriteScript(folder + "/shutdown", "#!/no/such/interpreter\n"));
+    else if (script != "missing")
+        QVERIFY(WriteScript(folder + "/shutdown", StandInShutdown()));
+    if (script == "refuse")
+        QVERIFY(FFolder->WriteFile(folder + "/refuse", {}));
+    QVERIFY(FFolder->WriteFile(FFolder->ConfigPath(), "[Main]\nShutdown1=-1\nShutTime1=22:30:00\n"));
+
+    TScopedRecordingMessages messages;
+    messages->QueueAnswer(true);
+    TProcessLauncher launcher({folder});
+    const TFixedClock clock(QDateTime(QDate(2024, 5, 1), QTime(22, 30, 0)));
+    TShutdownTimer timer(clock, launcher);
+    timer.LoadPowerSettings();
+    timer.Tick();
+    QTRY_COMPARE(launcher.Pending(), 0);
+    QTest::qWait(50); // nothing more arrives afterwards
+
+    const QStringList errors = messages->Texts(QStringLiteral("error"));
+    if (errorParts.isEmpty()) {
+        QCOMPARE(errors, QStringList{});
+        QCOMPARE(FFolder->ReadLines(folder + "/log"), QStringList({"begin -P +1", "end -P +1"}));
+        return;
+    }
+    QCOMPARE(errors.size(), 1);
+    for (const QString& part : errorParts)
+        QVERIFY2(errors.first().contains(part), qPrintable(errors.first()));
+    // The question is asked all the same: the user may still want to know.
+    QCOMPARE(messages->Texts(QStringLiteral("confirm")).size(), 1);
+}
+
+void TestPowerControl::abortEndsBeforeTheNextCommandStarts() {
+    // Shutdown and restart in one second, both answered 否: the restart starts only after the abort has ended.
+    const QString folder = FFolder->Path(QStringLiteral("sbin"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(WriteScript(folder + "/shutdown", StandInShutdown()));
+    QVERIFY(FFolder->WriteFile(FFolder->ConfigPath(),
+                               "[Main]\nShutdown1=-1\nShutTime1=22:30:00\nRestart1=-1\nRestTime1=22:30:00\n"));
+    TScopedRecordingMessages messages;
+    messages->QueueAnswer(false);
+    messages->QueueAnswer(false);
+    TProcessLauncher launcher({folder});
+    const TFixedClock clock(QDateTime(QDate(2024, 5, 1), QTime(22, 30, 0)));
+    TShutdownTimer timer(clock, launcher);
+    timer.LoadPowerSettings();
+    timer.Tick();
+    QTRY_COMPARE(launcher.Pending(), 0);
+    QStringList lines = FFolder->ReadLines(folder + "/log");
+    const qsizetype abortEnd = lines.indexOf("end -c");
+    const qsizetype restartBegin = lines.indexOf("begin -r +1");
+    QVERIFY2(abortEnd >= 0 && restartBegin > abortEnd, qPrintable(lines.join(u'|')));
+    QCOMPARE(lines.count("begin -c"), 2);
+    QCOMPARE(lines.size(), 8);
+    QCOMPARE(messages->Texts(QStringLiteral("error")), QStringList{});
+}
+
+void TestPowerControl::commandsOverlapWithoutAnAbort() {
+    // A command that is not an abort holds nothing back: one that never returns does not block the abort.
+    const QString folder = FFolder->Path(QStringLiteral("sbin"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(WriteScript(folder + "/slow", "#!/bin/sh\nsleep 1\n"));
+    QVERIFY(WriteScript(folder + "/fast", "#!/bin/sh\necho done > \"$(dirname \"$0\")/log\"\n"));
+    TProcessLauncher launcher({folder});
+    launcher.Start(QStringLiteral("slow"), {});
+    launcher.Start(QStringLiteral("fast"), {});
+    QTRY_COMPARE_WITH_TIMEOUT(FFolder->ReadLines(folder + "/log"), QStringList{"done"}, 800);
+    QCOMPARE(launcher.Pending(), 1);
+    QTRY_COMPARE(launcher.Pending(), 0);
 }
 
 int RunPowerControlTests(int argc, char** argv) {

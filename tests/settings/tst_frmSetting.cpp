@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
@@ -43,6 +44,7 @@ private slots:
     void showingAgainWhileOpenKeepsTheScreen();
     void keys_data();
     void keys();
+    void timeBoxesShowTheWholeTime();
 
 private:
     template <typename T> T* Find(const QString& name) {
@@ -296,6 +298,24 @@ void TestFrmSetting::keys() {
     QCOMPARE(FForm->isVisible(), saves);
     QCOMPARE(FFolder->ReadLines(FFolder->ConfigPath()).contains(u"Shutdown1=-1"_s), saves);
     QCOMPARE(Message(), saves ? kSaved : u"提示: -"_s);
+}
+
+void TestFrmSetting::timeBoxesShowTheWholeTime() {
+    // At the window's 10-point font (13 pixels) "00:00:00" fits its 80-pixel box beside the arrows.
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    for (const QTimeEdit* picker : FForm->findChildren<QTimeEdit*>()) {
+        QCOMPARE(picker->width(), 80);
+        QCOMPARE(picker->font().pixelSize(), 13);
+        const QLineEdit* text = picker->findChild<QLineEdit*>();
+        QVERIFY(text);
+        QCOMPARE(text->text(), "00:00:00");
+        const int needed = text->fontMetrics().horizontalAdvance(text->text()) + 4; // the line's own margins
+        QVERIFY2(text->width() >= needed,
+                 qPrintable(QStringLiteral("%1: %2 < %3").arg(picker->objectName()).arg(text->width()).arg(needed)));
+    }
+    if (qEnvironmentVariableIsSet("VELTO_SHOTS"))
+        FForm->grab().save(qEnvironmentVariable("VELTO_SHOTS") + "/settings.png");
 }
 
 int RunFrmSettingTests(int argc, char** argv) {

@@ -2,15 +2,20 @@
 #include "SqliteHelper.h"
 #include "TSQLiteDatabase.h"
 #include "uMessages.h"
+#include "uCreateDatabase.h"
 #include "uRecords.h"
 #include "uTestFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 class TestStore : public QObject {
     Q_OBJECT
@@ -26,6 +31,83 @@ private:
     }
 
 private slots:
+    void createRefusesOnlyAFileWithData_data() {
+        QTest::addColumn<QString>("before"); // "none", "empty", "data", "folder"
+        QTest::addColumn<bool>("created");
+        QTest::newRow("no file") << "none" << true;
+        QTest::newRow("empty file from a failed start") << "empty" << true;
+        QTest::newRow("file with data") << "data" << false;
+        QTest::newRow("a folder") << "folder" << false;
+    }
+    void createRefusesOnlyAFileWithData() {
+        QFETCH(QString, before);
+        QFETCH(bool, created);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Data.dll");
+        if (before == "empty" || before == "data") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before == "data" ? "keep me" : "");
+        }
+        if (before == "folder")
+            QVERIFY(QDir().mkpath(path));
+
+        const QString problem = CreateDatabase(path, DatabaseKey());
+        QCOMPARE(problem.isEmpty(), created);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Data.dll"});
+        if (created) {
+            TSQLiteDatabase db(path, DatabaseKey());
+            QCOMPARE(db.GetTable("select count(*) from tb_Plan")->FieldValByIndexAsString(0), "0");
+        } else if (before == "data") {
+            QVERIFY(problem.contains(path));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), "keep me");
+        }
+    }
+
+    void failedCreateLeavesNoFile() {
+        // The tool is stopped from writing more than a few bytes to any file, as on a full disk.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Data.dll");
+        QProcess tool;
+        tool.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails instead of ending the process
+            const rlimit limit{512, 512};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        tool.start(QStringLiteral(VELTO_BIN_DIR "/velto-initdb"), {path});
+        QVERIFY(tool.waitForFinished());
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY(tool.readAllStandardError().startsWith("velto-initdb: "));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+
+        // Without the limit the same call succeeds.
+        tool.setChildProcessModifier({});
+        tool.start(QStringLiteral(VELTO_BIN_DIR "/velto-initdb"), {path});
+        QVERIFY(tool.waitForFinished());
+        QCOMPARE(tool.exitCode(), 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Data.dll"});
+    }
+
+    void emptyKeyMeansTheDefault_data() {
+        QTest::addColumn<bool>("set");
+        QTest::newRow("unset") << false;
+        QTest::newRow("empty") << true;
+    }
+    void emptyKeyMeansTheDefault() {
+        QFETCH(bool, set);
+        TTestFolder folder; // made with the default key
+        if (set)
+            qputenv("VELTO_DB_KEY", "");
+        else
+            qunsetenv("VELTO_DB_KEY");
+        const QString count = OpenQuery(QStringLiteral("select count(*) from tb_Plan"))->FieldValByIndexAsString(0);
+        qunsetenv("VELTO_DB_KEY");
+        QCOMPARE(count, "0");
+    }
+
     void emptyResultAndFieldErrors() {
         TTestFolder folder;
         auto table = OpenQuery(JoinSql({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan ")}));

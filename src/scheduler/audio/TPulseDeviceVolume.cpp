@@ -76,8 +76,14 @@ void TPulseDeviceVolume::SetVolume(quint32 volume) {
     if (!ReadSink(*FConnection, sink)) {
         return;
     }
-    const pa_volume_t left = ToPulse(volume & 0xFFFF);
-    const pa_volume_t right = ToPulse(volume >> 16);
+    // A channel given the value it reads now keeps its level exactly, so one boosted above 100 % (which reads
+    // as the top of the scale) stays boosted while the other channel changes.
+    const auto level = [&sink](quint32 channel, pa_channel_position_t position) {
+        const pa_volume_t now = Channel(sink, position);
+        return FromPulse(now) == channel ? now : ToPulse(channel);
+    };
+    const pa_volume_t left = level(volume & 0xFFFF, PA_CHANNEL_POSITION_FRONT_LEFT);
+    const pa_volume_t right = level(volume >> 16, PA_CHANNEL_POSITION_FRONT_RIGHT);
     const bool hasLeft = pa_channel_map_has_position(&sink.Map, PA_CHANNEL_POSITION_FRONT_LEFT);
     const bool hasRight = pa_channel_map_has_position(&sink.Map, PA_CHANNEL_POSITION_FRONT_RIGHT);
     if (hasLeft) {

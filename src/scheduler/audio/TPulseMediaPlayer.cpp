@@ -256,7 +256,7 @@ void TPulseMediaPlayer::Pause() {
 }
 
 void TPulseMediaPlayer::Resume() {
-    // A resume that finds nothing paused plays, as the media devices do.
+    // Resume does what Play does: paused music goes on, and opened music that has not started yet starts.
     Play();
 }
 
