@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("Velto定时播放音乐软件 V20160328");
-
 struct TToolResult {
     int Exit = -1;
     QString Out;
@@ -51,8 +49,8 @@ QString TPersonSession::Display() {
 }
 
 QString TPersonSession::CheckDisplay() {
-    const TToolResult root = RunTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-len"),
-                                                               QStringLiteral("1")});
+    const TToolResult root =
+        RunTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-len"), QStringLiteral("1")});
     if (root.Exit != 0)
         return QStringLiteral("the X server %1 does not answer (xprop from x11-utils)").arg(Display());
     if (RunTool(QStringLiteral("xdotool"), {QStringLiteral("version")}).Exit != 0)
@@ -78,15 +76,20 @@ bool TPersonSession::Start() {
         FProblem = QStringLiteral("the program did not start: ") + FProcess.errorString();
         return false;
     }
-    FMainWindow = WaitForWindow(kCaption, 10000);
+    // The first window the program shows is its main window; its title is a test of its own.
+    QElapsedTimer clock;
+    clock.start();
+    while (FMainWindow == 0 && clock.elapsed() < 10000) {
+        const QList<quint64> windows = Windows();
+        FMainWindow = windows.isEmpty() ? 0 : windows.first();
+        QThread::msleep(50);
+    }
     if (FMainWindow == 0) {
-        FProblem = QStringLiteral("no main window titled \"%1\"; windows shown: %2").arg(kCaption);
-        QStringList titles;
-        for (const quint64 w : Windows())
-            titles << Title(w);
-        FProblem = FProblem.arg(titles.join(QStringLiteral(" | ")));
+        FProblem = QStringLiteral("the program showed no window");
         return false;
     }
+    // A window manager gives a new window the keyboard; Xvfb runs none, so the session does.
+    Focus(FMainWindow);
     // The pointer rests away from the lists, so that no row starts hot.
     Xdotool({QStringLiteral("mousemove"), QStringLiteral("1200"), QStringLiteral("790")});
     return true;
@@ -103,17 +106,18 @@ QList<quint64> TPersonSession::Windows() const {
     QList<quint64> windows;
     if (FProcess.state() != QProcess::Running)
         return windows;
-    const TToolResult found = RunTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                  QStringLiteral("--pid"),
-                                                                  QString::number(FProcess.processId())});
+    const TToolResult found =
+        RunTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--pid"), QString::number(FProcess.processId())});
     for (const QString& line : found.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         windows << line.toULongLong();
     return windows;
 }
 
 QString TPersonSession::Title(quint64 window) {
-    const TToolResult name = RunTool(QStringLiteral("xprop"), {QStringLiteral("-notype"), QStringLiteral("-id"),
-                                                               QString::number(window), QStringLiteral("_NET_WM_NAME")});
+    const TToolResult name =
+        RunTool(QStringLiteral("xprop"), {QStringLiteral("-notype"), QStringLiteral("-id"), QString::number(window),
+                                          QStringLiteral("_NET_WM_NAME")});
     // _NET_WM_NAME = "text"
     const qsizetype first = name.Out.indexOf(QLatin1Char('"'));
     const qsizetype last = name.Out.lastIndexOf(QLatin1Char('"'));
@@ -126,8 +130,8 @@ QRect TPersonSession::Geometry(quint64 window) {
     QHash<QString, int> values;
     for (const QString& line : shell.Out.split(QLatin1Char('\n')))
         values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
-    return {values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-            values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT"))};
+    return {values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
+            values.value(QStringLiteral("HEIGHT"))};
 }
 
 quint64 TPersonSession::WaitForWindow(const QString& title, int timeoutMs) const {

@@ -93,11 +93,20 @@ private slots:
             "insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, "
             "LimitEndDate) values "
             "('一次性定时播放','已启用','o1','2030-01-01','08:00:00','08:45:00','/nowhere/o1.mp3','不限制','不限制'),"
-            "('一次性定时播放','已禁用','o2','2030-01-01','09:00:00','09:45:00','" + music + "','不限制','不限制'),"
-            "('一次性定时播放','已禁用','o3','2030-01-01','10:00:00','10:45:00','" + music + "','不限制','不限制'),"
-            "('每天定时播放','已禁用','d1','每天','07:00:00','07:45:00','" + music + "','不限制','不限制'),"
-            "('每天定时播放','已禁用','d2','每天','08:00:00','08:45:00','" + music + "','不限制','不限制'),"
-            "('每天定时播放','已禁用','d3','每天','09:00:00','09:45:00','" + music + "','不限制','不限制')");
+            "('一次性定时播放','已禁用','o2','2030-01-01','09:00:00','09:45:00','" +
+            music +
+            "','不限制','不限制'),"
+            "('一次性定时播放','已禁用','o3','2030-01-01','10:00:00','10:45:00','" +
+            music +
+            "','不限制','不限制'),"
+            "('每天定时播放','已禁用','d1','每天','07:00:00','07:45:00','" +
+            music +
+            "','不限制','不限制'),"
+            "('每天定时播放','已禁用','d2','每天','08:00:00','08:45:00','" +
+            music +
+            "','不限制','不限制'),"
+            "('每天定时播放','已禁用','d3','每天','09:00:00','09:45:00','" +
+            music + "','不限制','不限制')");
         S().Folder().Exec("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
                           "('已启用','h1','2030-01-01','2030-01-02'),('已禁用','h2','2030-02-01','2030-02-02'),"
                           "('已禁用','h3','2030-03-01','2030-03-02')");
@@ -117,37 +126,46 @@ private slots:
     // A right-click on a row that is not focused, then a single-row command from the menu: it acts on the row
     // chosen before with a left click, or on nothing.
     void aMenuCommandActsOnTheLeftClickedRowOnly_data() {
-        QTest::addColumn<bool>("holidays");
+        QTest::addColumn<int>("tab");   // 0 one-time plans, 1 daily plans, -1 (one back) holidays
         QTest::addColumn<int>("focus"); // row chosen with a left click first, -1 for none
         QTest::addColumn<int>("item");  // place in the menu, separators not counted
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("editor"); // the editor that opens, empty for none
-        // pmOnce: 试听 添加 修改 删除 启用 禁用 ...; pmHoliday: 添加 修改 删除 启用 禁用 ...
-        QTest::newRow("删除, none focused") << false << -1 << 3 << kOncePlans << "";
-        QTest::newRow("启用, none focused") << false << -1 << 4 << kOncePlans << "";
-        QTest::newRow("禁用, none focused") << false << -1 << 5 << kOncePlans << "";
-        QTest::newRow("修改, none focused") << false << -1 << 2 << kOncePlans << "";
-        QTest::newRow("删除 row 2 of 3") << false << 1 << 3 << "o1:已启用|o3:已禁用" << "";
-        QTest::newRow("启用 row 2 of 3") << false << 1 << 4 << "o1:已启用|o2:已启用|o3:已禁用" << "";
-        QTest::newRow("禁用 row 1 of 3") << false << 0 << 5 << "o1:已禁用|o2:已禁用|o3:已禁用" << "";
-        QTest::newRow("修改 row 2 of 3") << false << 1 << 2 << kOncePlans << "修改: 一次性定时播放";
-        QTest::newRow("holiday 删除, none focused") << true << -1 << 2 << kHolidays << "";
-        QTest::newRow("holiday 启用, none focused") << true << -1 << 3 << kHolidays << "";
-        QTest::newRow("holiday 修改, none focused") << true << -1 << 1 << kHolidays << "";
-        QTest::newRow("holiday 删除 row 2 of 3") << true << 1 << 2 << "h1:已启用|h3:已禁用" << "";
-        QTest::newRow("holiday 启用 row 2 of 3") << true << 1 << 3 << "h1:已启用|h2:已启用|h3:已禁用" << "";
-        QTest::newRow("holiday 禁用 row 1 of 3") << true << 0 << 4 << "h1:已禁用|h2:已禁用|h3:已禁用" << "";
-        QTest::newRow("holiday 修改 row 2 of 3") << true << 1 << 1 << kHolidays << "修改: 排除节假日";
+        // Plan menus: 试听 添加 修改 删除 启用 禁用 ...; the holiday menu: 添加 修改 删除 启用 禁用 ...
+        // With no focused row, a plain tree view would have made the first row (enabled o1, h1; disabled d1)
+        // current when the menu closed.
+        QTest::newRow("删除, none focused") << 0 << -1 << 3 << kOncePlans << "";
+        QTest::newRow("禁用, none focused") << 0 << -1 << 5 << kOncePlans << "";
+        QTest::newRow("修改, none focused") << 0 << -1 << 2 << kOncePlans << "";
+        QTest::newRow("daily 启用, none focused") << 1 << -1 << 4 << kDayPlans << "";
+        QTest::newRow("删除 row 2 of 3") << 0 << 1 << 3 << "o1:已启用|o3:已禁用"
+                                         << "";
+        QTest::newRow("启用 row 2 of 3") << 0 << 1 << 4 << "o1:已启用|o2:已启用|o3:已禁用"
+                                         << "";
+        QTest::newRow("禁用 row 1 of 3") << 0 << 0 << 5 << "o1:已禁用|o2:已禁用|o3:已禁用"
+                                         << "";
+        QTest::newRow("修改 row 2 of 3") << 0 << 1 << 2 << kOncePlans << "修改: 一次性定时播放";
+        QTest::newRow("holiday 删除, none focused") << -1 << -1 << 2 << kHolidays << "";
+        QTest::newRow("holiday 禁用, none focused") << -1 << -1 << 4 << kHolidays << "";
+        QTest::newRow("holiday 修改, none focused") << -1 << -1 << 1 << kHolidays << "";
+        QTest::newRow("holiday 删除 row 2 of 3") << -1 << 1 << 2 << "h1:已启用|h3:已禁用"
+                                                 << "";
+        QTest::newRow("holiday 启用 row 2 of 3") << -1 << 1 << 3 << "h1:已启用|h2:已启用|h3:已禁用"
+                                                 << "";
+        QTest::newRow("holiday 禁用 row 1 of 3") << -1 << 0 << 4 << "h1:已禁用|h2:已禁用|h3:已禁用"
+                                                 << "";
+        QTest::newRow("holiday 修改 row 2 of 3") << -1 << 1 << 1 << kHolidays << "修改: 排除节假日";
     }
 
     void aMenuCommandActsOnTheLeftClickedRowOnly() {
-        QFETCH(bool, holidays);
+        QFETCH(int, tab);
         QFETCH(int, focus);
         QFETCH(int, item);
         QFETCH(QString, after);
         QFETCH(QString, editor);
-        if (holidays)
-            GoToTab(-1);
+        const bool holidays = tab < 0;
+        if (tab != 0)
+            GoToTab(tab);
         if (focus >= 0)
             TPersonSession::Click(FScreen.Row(focus));
         Choose(FScreen.Row(2), item);
@@ -160,16 +178,16 @@ private slots:
             TPersonSession::Type("x2");
             TPersonSession::Keys({"Return"});
             if (holidays) {
-                const quint64 box = Window("完成");
-                QVERIFY(box);
+                QVERIFY(Window("完成"));
                 TPersonSession::Keys({"Return"});
             }
             TPersonSession::Settle();
             after.replace(holidays ? "h2:" : "o2:", "x2:");
         }
-        QCOMPARE(holidays ? Holidays() : Plans("一次性定时播放"), after);
-        if (!holidays)
-            QCOMPARE(Holidays(), kHolidays);
+        QCOMPARE(holidays ? Holidays() : Plans(QString::fromUtf8(tab == 1 ? "每天定时播放" : "一次性定时播放")), after);
+        // The other lists are untouched.
+        QCOMPARE(Plans("一次性定时播放") + Plans("每天定时播放") + Holidays(),
+                 (tab == 0 ? after : kOncePlans) + (tab == 1 ? after : kDayPlans) + (holidays ? after : kHolidays));
     }
 
     // Switching tabs, Tab and Shift+Tab give a list the focus but choose no row; a list keeps the row chosen in
