@@ -4,6 +4,7 @@
 #include "uMessages.h"
 #include "uPowerControl.h"
 #include "uTestFolder.h"
+#include "uWidgetMessages.h"
 #include "ufrmMain.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QTabWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -293,6 +295,19 @@ private slots:
         QVERIFY(!f.Find<QWidget>("frmEditDay")->isVisible());
         QVERIFY(f.Player.Calls.isEmpty());
         QCOMPARE(f.Window->State().FOnceAdapter.FocusedRow(), 0);
+    }
+
+    void thePlainBoxIsCaptionedWithTheMainWindowsCaption() {
+        TWidgetMessages boxes;
+        QString caption;
+        QTimer::singleShot(50, [&caption] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                caption = box->windowTitle();
+                box->close();
+            }
+        });
+        boxes.ShowPlain("no such table: tb_Plan");
+        QCOMPARE(caption, "Velto定时播放音乐软件 V20160328");
     }
 
     void stopThisPlanFromTheMenu() {

@@ -221,7 +221,9 @@ private slots:
     // Every title exactly as the program sets it, read from the X server; a screenshot of every window.
     void titlesSizesAndScreenshots() {
         QCOMPARE(TPersonSession::Title(S().MainWindow()), "Velto定时播放音乐软件 V20160328");
-        QCOMPARE(FScreen.Main.size(), QSize(1085, 715)); // the design size: Xvfb runs no window manager to maximise
+        // The design size: Xvfb runs no window manager to maximise it. Shot again after the first clock tick.
+        TPersonSession::Settle(1100);
+        QCOMPARE(TPersonSession::Shoot(S().MainWindow(), "main-window").size(), QSize(1085, 715));
 
         const struct {
             const char* Title;
