@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs what is missing, builds with warnings as errors, starts a private sound server and runs every test.
+# Installs what is missing, builds with warnings as errors, starts a private sound server and a private X server
+# (Xvfb, for the person layer: ctest label "person") and runs every test.
 #   scripts/test.sh               the normal build
 #   VELTO_SANITIZE=1 scripts/test.sh   the same under AddressSanitizer and UndefinedBehaviorSanitizer
 set -eu
@@ -15,7 +16,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON -DVELTO_SANITI
 cmake --build "$build" -j"$(nproc)"
 
 T=$(mktemp -d /tmp/velto-test.XXXXXX)
+trap 'scripts/x-server.sh stop "$T/x" >/dev/null 2>&1 || true; scripts/sound-server.sh stop "$T/pulse" >/dev/null 2>&1 || true
+rm -rf "$T"' EXIT INT TERM
 eval "$(scripts/sound-server.sh start "$T/pulse")"
-trap 'scripts/sound-server.sh stop "$T/pulse" >/dev/null 2>&1 || true; rm -rf "$T"' EXIT INT TERM
+eval "$(scripts/x-server.sh start "$T/x")"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure

@@ -10,7 +10,6 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("veltoTimingPlayMusic"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velto定时播放音乐软件"));
     // The main window asks before it closes; closing other windows only hides them.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,5 +1,7 @@
 #include "uWidgetMessages.h"
 
+#include "ufrmMain.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -81,7 +83,7 @@ void TWidgetMessages::ShowError(const QString& text) {
 }
 
 void TWidgetMessages::ShowPlain(const QString& text) {
-    Show(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text);
+    Show(QMessageBox::NoIcon, TfrmMain::kCaption, text);
 }
 
 bool TWidgetMessages::ShowConfirm(const QString& text) {

@@ -2,7 +2,7 @@
 // context menus of the lists.
 #include "ufrmMain.h"
 
-#include "uGridView.h"
+#include "uGridTreeView.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -36,9 +36,8 @@ QLabel* TipLabel(const QString& text, QWidget* parent) {
 }
 
 QTreeView* GridList(const QString& name, TVirtualTreeAdapter& adapter, QWidget* parent) {
-    auto* view = new QTreeView(parent);
+    auto* view = new TGridTreeView(adapter, parent);
     view->setObjectName(name);
-    AttachGridView(view, &adapter);
     return view;
 }
 

@@ -37,7 +37,21 @@ int CompareCells(const QString& a, const QString& b) {
 }
 
 TVirtualTreeAdapter::TVirtualTreeAdapter(bool sortable, QObject* parent)
-    : QObject(parent), FSelection(&FModel), FSortable(sortable) {}
+    : QObject(parent), FSelection(&FModel), FSortable(sortable) {
+    // The highlight marks exactly the focused row, so the row a command acts on is the row the user sees chosen.
+    connect(&FSelection, &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid())
+            FSelection.select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        else
+            FSelection.clearSelection();
+    });
+}
+
+void TVirtualTreeAdapter::DeleteRow(int row) {
+    if (row >= 0 && row == FocusedRow())
+        FSelection.clearCurrentIndex();
+    FModel.DeleteRow(row);
+}
 
 QModelIndex TVirtualTreeAdapter::GetNode(int row) const {
     return row >= 0 && row < RowCount() ? FModel.RowIndex(row) : QModelIndex();

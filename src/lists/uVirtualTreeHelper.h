@@ -26,14 +26,15 @@ public:
     void SetCell(int col, int row, const QString& value) { FModel.SetCell(col, row, value); }
     // The model index of the row, invalid when there is no such row.
     QModelIndex GetNode(int row) const;
-    void DeleteRow(int row) { FModel.DeleteRow(row); }
+    // Deleting the focused row leaves the list without one: no neighbour becomes the row the user chose.
+    void DeleteRow(int row);
     void Clear() { FModel.Clear(); }
     void BeginUpdate() { FModel.BeginUpdate(); }
     void EndUpdate() { FModel.EndUpdate(); }
     void AddColumn(const QString& caption, int width, bool visible) { FModel.AddColumn(caption, width, visible); }
     void ClearColumns() { FModel.ClearColumns(); }
 
-    // The view's current row, or -1. A right click never moves it.
+    // The row the single-row commands act on, or -1: the view's current row, always the one selected row.
     int FocusedRow() const;
     void SetFocusedRow(int row);
 

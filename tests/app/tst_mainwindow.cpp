@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -431,6 +432,47 @@ private slots:
         f.Find<QAction>("mniEditHoliday")->trigger();
         QVERIFY(holiday->isVisible());
         QCOMPARE(holiday->windowTitle(), "修改: 排除节假日");
+    }
+
+    void aTabSwitchChoosesNoRowOnTheNewList() {
+        TWindowFixture f;
+        f.Insert("('每天定时播放','已启用','d1','每天','10:00:00','10:45:00','/a.mp3','不限制','不限制'),"
+                 "('每天定时播放','已启用','d2','每天','11:00:00','11:45:00','/a.mp3','不限制','不限制'),"
+                 "('一次性定时播放','已启用','o1','2016-03-29','10:00:00','10:45:00','/a.mp3','不限制','不限制')");
+        f.Show();
+        f.Window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.Window.get()));
+        auto* once = f.Find<QTreeView>("vstOnce");
+        QTest::mouseClick(once->viewport(), Qt::LeftButton, {}, once->visualRect(once->model()->index(0, 4)).center());
+        QCOMPARE(f.Window->State().FOnceAdapter.FocusedRow(), 0);
+
+        // Ctrl+Tab in the list switches the tab; the daily list takes the focus but no row.
+        QCOMPARE(f.Window->State().FDayAdapter.FocusedRow(), -1);
+        QTest::keyClick(once, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(f.Find<QTabWidget>("pgcPlan")->currentIndex(), 1);
+        auto* day = f.Find<QTreeView>("vstDay");
+        QTRY_VERIFY(day->hasFocus());
+        QCOMPARE(f.Window->State().FDayAdapter.FocusedRow(), -1);
+        const QString before = f.Folder.Dump("select PlanName || Status from tb_Plan order by ID");
+        for (const char* command : {"mniDisableDay", "mniDeleteDay", "mniEditDay", "mniTestDay"})
+            f.Find<QAction>(command)->trigger();
+        QCOMPARE(f.Folder.Dump("select PlanName || Status from tb_Plan order by ID"), before);
+        QVERIFY(!f.Find<QWidget>("frmEditDay")->isVisible());
+        QVERIFY(f.Player.Calls.isEmpty());
+        QCOMPARE(f.Window->State().FOnceAdapter.FocusedRow(), 0);
+    }
+
+    void thePlainBoxIsCaptionedWithTheMainWindowsCaption() {
+        TWidgetMessages boxes;
+        QString caption;
+        QTimer::singleShot(50, [&caption] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                caption = box->windowTitle();
+                box->close();
+            }
+        });
+        boxes.ShowPlain("no such table: tb_Plan");
+        QCOMPARE(caption, "Velto定时播放音乐软件 V20160328");
     }
 
     void stopThisPlanFromTheMenu() {

@@ -1,13 +1,17 @@
 #include "SqliteHelper.h"
+#include "uGridTreeView.h"
 #include "uGridView.h"
 #include "uListViews.h"
 #include "uTestFolder.h"
 #include "uVirtualTreeHelper.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -27,6 +31,29 @@ void Fill(TVirtualTreeAdapter& a, const QStringList& values) {
     for (int r = 0; r < values.size(); ++r)
         a.SetCell(1, r, values[r]);
 }
+
+// The rows the view shows selected.
+QList<int> SelectedRows(TVirtualTreeAdapter& a) {
+    QList<int> rows;
+    for (const QModelIndex& index : a.SelectionModel()->selectedRows())
+        rows << index.row();
+    return rows;
+}
+
+// A shown list of three plan rows; the adapter lives as long as the view.
+struct TShownList {
+    TVirtualTreeAdapter Adapter{true};
+    TGridTreeView View{Adapter};
+
+    TShownList() {
+        SetupPlanColumns(Adapter);
+        Fill(Adapter, {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")});
+        for (int r = 0; r < 3; ++r)
+            Adapter.SetCell(0, r, QString::number(r + 1));
+        View.resize(800, 300);
+    }
+    QPoint Row(int row) { return View.visualRect(Adapter.Model()->index(row, 4)).center(); }
+};
 
 void InsertPlan(const QString& type, const QString& status, const QString& name, const QString& begin) {
     QVERIFY(InsertRecord(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, "
@@ -62,10 +89,10 @@ int PixelsOfHue(const QImage& image, const QRect& rect, const QColor& colour) {
 
 // A plan list of four rows on screen (enabled, disabled, enabled, disabled), 1000 pixels wide so that room is left
 // right of the last column.
-struct TShownList {
+struct TColouredList {
     TVirtualTreeAdapter Adapter{true};
     QTreeView View;
-    TShownList() {
+    TColouredList() {
         AttachGridView(&View, &Adapter);
         SetupPlanColumns(Adapter);
         UsePlanListColours(Adapter);
@@ -346,7 +373,7 @@ private slots:
     void hotRowSpansTheWholeWidth() {
         QFETCH(int, x);
         QFETCH(bool, rightOfColumns);
-        TShownList list;
+        TColouredList list;
         QVERIFY(QTest::qWaitForWindowExposed(&list.View));
         const int columnsEnd = list.View.header()->length();
         QVERIFY(columnsEnd + 200 < list.View.viewport()->width());
@@ -378,7 +405,7 @@ private slots:
     void statusColoursShowOnTheSelectedRow() {
         QFETCH(int, row);
         QFETCH(QColor, colour);
-        TShownList list;
+        TColouredList list;
         QVERIFY(QTest::qWaitForWindowExposed(&list.View));
         QTest::mouseClick(list.View.viewport(), Qt::LeftButton, {}, list.RowRect(row, 4).center());
         QCOMPARE(list.Adapter.FocusedRow(), row);
@@ -399,7 +426,7 @@ private slots:
     }
 
     void cellTooltipsShowMarkupAsText() {
-        TShownList list;
+        TColouredList list;
         QVERIFY(QTest::qWaitForWindowExposed(&list.View));
         const QString name = QStringLiteral("<font color=red>AB</font>");
         list.Adapter.SetCell(4, 0, name);
@@ -423,6 +450,145 @@ private slots:
         QCOMPARE(shown.toPlainText(), name);
     }
 
+    void focusedRowOnlyByLeftClickArrowHomeEnd_data() {
+        QTest::addColumn<int>("before"); // the focused row before the input, -1 for none
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("after");
+        QTest::newRow("focus in") << -1 << "focus:other" << -1;
+        QTest::newRow("focus back from a popup") << -1 << "focus:popup" << -1;
+        QTest::newRow("focus in by Tab") << -1 << "focus:tab" << -1;
+        QTest::newRow("focus in keeps the chosen row") << 1 << "focus:popup" << 1;
+        QTest::newRow("left click") << -1 << "left:2" << 2;
+        QTest::newRow("left click moves it") << 0 << "left:2" << 2;
+        QTest::newRow("Ctrl+left click on the focused row") << 2 << "ctrlleft:2" << 2;
+        QTest::newRow("left double click") << -1 << "double:1" << 1;
+        QTest::newRow("right click") << 0 << "right:2" << 0;
+        QTest::newRow("right click, none focused") << -1 << "right:2" << -1;
+        QTest::newRow("middle click") << 0 << "middle:2" << 0;
+        QTest::newRow("middle click, none focused") << -1 << "middle:2" << -1;
+        QTest::newRow("left drag from the focused row") << 0 << "drag:0-2" << 0;
+        QTest::newRow("Down, none focused") << -1 << "key:Down" << 0;
+        QTest::newRow("Down") << 0 << "key:Down" << 1;
+        QTest::newRow("Up") << 2 << "key:Up" << 1;
+        QTest::newRow("Right, none focused") << -1 << "key:Right" << 0;
+        QTest::newRow("End") << -1 << "key:End" << 2;
+        QTest::newRow("Home") << 2 << "key:Home" << 0;
+        QTest::newRow("Page Down") << -1 << "key:PageDown" << -1;
+        QTest::newRow("Page Up") << 2 << "key:PageUp" << 2;
+        QTest::newRow("a typed digit searches nothing") << -1 << "key:2" << -1;
+        QTest::newRow("Space") << -1 << "key:Space" << -1;
+    }
+
+    void focusedRowOnlyByLeftClickArrowHomeEnd() {
+        QFETCH(int, before);
+        QFETCH(QString, input);
+        QFETCH(int, after);
+        TShownList l;
+        l.View.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.View));
+        l.Adapter.SetFocusedRow(before);
+        QCOMPARE(l.Adapter.FocusedRow(), before);
+
+        const QString kind = input.section(QLatin1Char(':'), 0, 0);
+        const QString arg = input.section(QLatin1Char(':'), 1);
+        QWidget* area = l.View.viewport();
+        if (kind == "focus") {
+            const Qt::FocusReason reason = arg == "popup" ? Qt::PopupFocusReason
+                                           : arg == "tab" ? Qt::TabFocusReason
+                                                          : Qt::OtherFocusReason;
+            QFocusEvent event(QEvent::FocusIn, reason);
+            QApplication::sendEvent(&l.View, &event);
+        } else if (kind == "left" || kind == "ctrlleft" || kind == "right" || kind == "middle") {
+            const Qt::MouseButton button = kind == "right"    ? Qt::RightButton
+                                           : kind == "middle" ? Qt::MiddleButton
+                                                              : Qt::LeftButton;
+            const Qt::KeyboardModifiers modifiers = kind == "ctrlleft" ? Qt::ControlModifier : Qt::NoModifier;
+            QTest::mouseClick(area, button, modifiers, l.Row(arg.toInt()));
+        } else if (kind == "double") {
+            const QPoint at = l.Row(arg.toInt());
+            QTest::mousePress(area, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(area, Qt::LeftButton, {}, at);
+            QTest::mouseDClick(area, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(area, Qt::LeftButton, {}, at);
+        } else if (kind == "drag") {
+            const QPoint from = l.Row(arg.section(QLatin1Char('-'), 0, 0).toInt());
+            const QPoint to = l.Row(arg.section(QLatin1Char('-'), 1).toInt());
+            QTest::mousePress(area, Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), area->mapToGlobal(QPointF(to)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(area, &move);
+            QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+        } else {
+            static const QHash<QString, Qt::Key> kKeys{
+                {"Down", Qt::Key_Down},     {"Up", Qt::Key_Up},     {"Right", Qt::Key_Right},
+                {"End", Qt::Key_End},       {"Home", Qt::Key_Home}, {"PageDown", Qt::Key_PageDown},
+                {"PageUp", Qt::Key_PageUp}, {"2", Qt::Key_2},       {"Space", Qt::Key_Space}};
+            QVERIFY(kKeys.contains(arg));
+            QTest::keyClick(&l.View, kKeys.value(arg), Qt::NoModifier);
+        }
+        QCOMPARE(l.Adapter.FocusedRow(), after);
+        QCOMPARE(SelectedRows(l.Adapter), after < 0 ? QList<int>{} : QList<int>{after});
+    }
+
+    void realFocusChangesChooseNoRow() {
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        TShownList l;
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(&l.View);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+
+        // Tab moves the focus into the list.
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QTRY_VERIFY(l.View.hasFocus());
+        QCOMPARE(l.Adapter.FocusedRow(), -1);
+
+        // A popup menu opened and closed over the list gives the focus back to it.
+        QMenu menu;
+        menu.addAction(QStringLiteral("禁用"));
+        menu.popup(l.View.viewport()->mapToGlobal(l.Row(1)));
+        QTRY_VERIFY(menu.isVisible());
+        QTest::keyClick(&menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu.isVisible());
+        QTRY_VERIFY(l.View.hasFocus());
+        QCOMPARE(l.Adapter.FocusedRow(), -1);
+
+        // A list reloaded while it has the focus shows no focused row either.
+        QTest::mouseClick(l.View.viewport(), Qt::LeftButton, {}, l.Row(2));
+        QCOMPARE(l.Adapter.FocusedRow(), 2);
+        Fill(l.Adapter, {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")});
+        QCOMPARE(l.Adapter.FocusedRow(), -1);
+        edit->setFocus();
+        l.View.setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(l.View.hasFocus());
+        QCOMPARE(l.Adapter.FocusedRow(), -1);
+        QVERIFY(SelectedRows(l.Adapter).isEmpty());
+    }
+
+    void deletingTheFocusedRowLeavesNone() {
+        TShownList l;
+        l.View.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.View));
+        l.Adapter.SetFocusedRow(1);
+        l.Adapter.DeleteRow(1);
+        QCOMPARE(l.Adapter.FocusedRow(), -1);
+        QVERIFY(SelectedRows(l.Adapter).isEmpty());
+        // A row above the focused one goes: the focus stays on its row, one index up.
+        l.Adapter.SetFocusedRow(1);
+        QCOMPARE(l.Adapter.GetCell(1, 1), QStringLiteral("c"));
+        l.Adapter.DeleteRow(0);
+        QCOMPARE(l.Adapter.FocusedRow(), 0);
+        QCOMPARE(l.Adapter.GetCell(1, l.Adapter.FocusedRow()), QStringLiteral("c"));
+        QCOMPARE(SelectedRows(l.Adapter), QList<int>{0});
+        // The last row, focused, goes.
+        l.Adapter.DeleteRow(0);
+        QCOMPARE(l.Adapter.FocusedRow(), -1);
+    }
     void viewLookHotRowAndRightClick() {
         TVirtualTreeAdapter a(true);
         QTreeView view;

@@ -1,0 +1,82 @@
+#include "uGridTreeView.h"
+
+#include "uGridView.h"
+#include "uVirtualTreeHelper.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+TGridTreeView::TGridTreeView(TVirtualTreeAdapter& adapter, QWidget* parent) : QTreeView(parent) {
+    AttachGridView(this, &adapter);
+}
+
+void TGridTreeView::focusInEvent(QFocusEvent* event) {
+    const bool hadFocusedRow = currentIndex().isValid();
+    QTreeView::focusInEvent(event);
+    // The base view has just made the first row current; gaining the focus chooses no row.
+    if (!hadFocusedRow && currentIndex().isValid())
+        selectionModel()->clearCurrentIndex();
+}
+
+void TGridTreeView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+        QTreeView::keyPressEvent(event);
+        return;
+    case Qt::Key_End:
+        // The base view goes to the first row when none is current; End goes to the last.
+        if (!currentIndex().isValid() && model()->rowCount() > 0) {
+            const QModelIndex first = moveCursor(MoveHome, Qt::NoModifier);
+            setCurrentIndex(first.siblingAtRow(model()->rowCount() - 1));
+            return;
+        }
+        QTreeView::keyPressEvent(event);
+        return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // Scrolls a page without choosing a row; with Ctrl the key goes on to the page control.
+        if (event->modifiers() == Qt::NoModifier) {
+            verticalScrollBar()->triggerAction(event->key() == Qt::Key_PageUp ? QAbstractSlider::SliderPageStepSub
+                                                                              : QAbstractSlider::SliderPageStepAdd);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    // Letters (search), Space, Ctrl+Tab and the rest go to the parent: the page control switches tabs on Ctrl+Tab.
+    event->ignore();
+}
+
+void TGridTreeView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        QTreeView::mousePressEvent(event);
+    else
+        event->accept();
+}
+
+void TGridTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        QTreeView::mouseDoubleClickEvent(event);
+    else
+        event->accept();
+}
+
+void TGridTreeView::mouseMoveEvent(QMouseEvent* event) {
+    // Dragging with a button held does not carry the focused row along; a click chooses the row pressed.
+    if (event->buttons() == Qt::NoButton)
+        QTreeView::mouseMoveEvent(event);
+    else
+        event->accept();
+}
+
+QItemSelectionModel::SelectionFlags TGridTreeView::selectionCommand(const QModelIndex&, const QEvent*) const {
+    // The view never selects by itself: the adapter selects exactly the focused row, so the highlight always marks
+    // the row a command acts on (a Ctrl+click or a drag cannot separate the two).
+    return QItemSelectionModel::NoUpdate;
+}

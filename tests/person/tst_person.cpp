@@ -1,0 +1,271 @@
+// The real program on a real X server, driven by real input: the things only a window system shows.
+#include "TPersonSession.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kOncePlans = QStringLiteral("o1:已启用|o2:已禁用|o3:已禁用");
+const QString kDayPlans = QStringLiteral("d1:已禁用|d2:已禁用|d3:已禁用");
+const QString kHolidays = QStringLiteral("h1:已启用|h2:已禁用|h3:已禁用");
+constexpr int kRowHeight = 22;
+
+// Where things are on the screen, measured once from the first screenshot of the main window.
+struct TScreen {
+    QRect Main;
+    int FirstRow = 0; // centre of row 0 of the plan and holiday lists (they share one place on the tabs)
+    int RowX = 0;     // a point inside the rows, on the name column
+    QPoint Row(int row) const { return {RowX, FirstRow + row * kRowHeight}; }
+    // Inside the list, below its rows: opens the list's menu without touching a row.
+    QPoint Empty() const { return Row(6); }
+    QPoint FirstTab() const { return {Main.left() + 40, FirstRow - 2 * kRowHeight - 6}; }
+    QPoint SettingsButton() const { return {Main.right() - 5 - 110, Main.bottom() - 5 - 21}; }
+};
+
+} // namespace
+
+class TestPerson : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TPersonSession> FSession;
+    TScreen FScreen;
+
+    TPersonSession& S() { return *FSession; }
+
+    QString Plans(const QString& kind) {
+        return S().Folder().Dump("select PlanName || ':' || Status from tb_Plan where PlanType = '" + kind +
+                                 "' order by ID");
+    }
+    QString Holidays() { return S().Folder().Dump("select HolidayName || ':' || Status from tb_Holiday order by ID"); }
+
+    // Opens the menu on `at` with a real right-click and picks item `index`; then lets the program act.
+    void Choose(QPoint at, int index) {
+        QVERIFY2(S().ChooseFromMenu(at, index), qPrintable(S().Problem()));
+        TPersonSession::Settle();
+    }
+    // Puts the keyboard into the plan lists (a click below the rows chooses none) and moves `steps` tabs on.
+    void GoToTab(int steps) {
+        TPersonSession::Click(FScreen.Empty());
+        for (int i = 0; i < std::abs(steps); ++i)
+            TPersonSession::Keys({QString::fromLatin1(steps > 0 ? "ctrl+Tab" : "ctrl+shift+Tab")});
+        TPersonSession::Settle(200);
+    }
+    // Waits for the window with this title; checks its size when one is given and keeps a screenshot.
+    quint64 Window(const QString& title, QSize size = {}, const QString& shot = {}) {
+        const quint64 window = S().WaitForWindow(title);
+        if (window == 0) {
+            QStringList shown;
+            for (const quint64 w : S().Windows())
+                shown << TPersonSession::Title(w);
+            qWarning("no window \"%s\"; shown: %s", qPrintable(title), qPrintable(shown.join(" | ")));
+            return 0;
+        }
+        if (size.isValid() && TPersonSession::Geometry(window).size() != size) {
+            qWarning("\"%s\" is %dx%d", qPrintable(title), TPersonSession::Geometry(window).width(),
+                     TPersonSession::Geometry(window).height());
+            return 0;
+        }
+        if (!shot.isEmpty()) {
+            TPersonSession::Settle(150);
+            const QImage image = TPersonSession::Shoot(window, shot);
+            if (image.size() != TPersonSession::Geometry(window).size()) {
+                qWarning("screenshot %s is %dx%d", qPrintable(shot), image.width(), image.height());
+                return 0;
+            }
+        }
+        return window;
+    }
+
+private slots:
+    void initTestCase() {
+        if (TPersonSession::Display().isEmpty())
+            QSKIP("needs the X server that scripts/test.sh starts (VELTO_TEST_DISPLAY)");
+        const QString problem = TPersonSession::CheckDisplay();
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    void init() {
+        FSession = std::make_unique<TPersonSession>();
+        const QString music = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3");
+        // One-time plans in 2030 and disabled daily plans never fall due while a test runs.
+        S().Folder().Exec(
+            "insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, "
+            "LimitEndDate) values "
+            "('一次性定时播放','已启用','o1','2030-01-01','08:00:00','08:45:00','/nowhere/o1.mp3','不限制','不限制'),"
+            "('一次性定时播放','已禁用','o2','2030-01-01','09:00:00','09:45:00','" +
+            music +
+            "','不限制','不限制'),"
+            "('一次性定时播放','已禁用','o3','2030-01-01','10:00:00','10:45:00','" +
+            music +
+            "','不限制','不限制'),"
+            "('每天定时播放','已禁用','d1','每天','07:00:00','07:45:00','" +
+            music +
+            "','不限制','不限制'),"
+            "('每天定时播放','已禁用','d2','每天','08:00:00','08:45:00','" +
+            music +
+            "','不限制','不限制'),"
+            "('每天定时播放','已禁用','d3','每天','09:00:00','09:45:00','" +
+            music + "','不限制','不限制')");
+        S().Folder().Exec("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
+                          "('已启用','h1','2030-01-01','2030-01-02'),('已禁用','h2','2030-02-01','2030-02-02'),"
+                          "('已禁用','h3','2030-03-01','2030-03-02')");
+        QVERIFY2(S().Start(), qPrintable(S().Problem()));
+        FScreen.Main = TPersonSession::Geometry(S().MainWindow());
+        TPersonSession::Settle(200);
+        const QImage shot = TPersonSession::Shoot(S().MainWindow(), "main-window");
+        const TStatusRows rows = FindStatusRows(shot);
+        QCOMPARE(rows.Centres.size(), 3); // the three one-time plans; every other list is empty or hidden
+        QCOMPARE(rows.Centres[1] - rows.Centres[0], kRowHeight);
+        FScreen.FirstRow = FScreen.Main.top() + rows.Centres[0];
+        FScreen.RowX = FScreen.Main.left() + rows.Left + 120;
+    }
+
+    void cleanup() { FSession.reset(); }
+
+    // A right-click on a row that is not focused, then a single-row command from the menu: it acts on the row
+    // chosen before with a left click, or on nothing.
+    void aMenuCommandActsOnTheLeftClickedRowOnly_data() {
+        QTest::addColumn<int>("tab");   // 0 one-time plans, 1 daily plans, -1 (one back) holidays
+        QTest::addColumn<int>("focus"); // row chosen with a left click first, -1 for none
+        QTest::addColumn<int>("item");  // place in the menu, separators not counted
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("editor"); // the editor that opens, empty for none
+        // Plan menus: 试听 添加 修改 删除 启用 禁用 ...; the holiday menu: 添加 修改 删除 启用 禁用 ...
+        // With no focused row, a plain tree view would have made the first row (enabled o1, h1; disabled d1)
+        // current when the menu closed.
+        QTest::newRow("删除, none focused") << 0 << -1 << 3 << kOncePlans << "";
+        QTest::newRow("禁用, none focused") << 0 << -1 << 5 << kOncePlans << "";
+        QTest::newRow("修改, none focused") << 0 << -1 << 2 << kOncePlans << "";
+        QTest::newRow("daily 启用, none focused") << 1 << -1 << 4 << kDayPlans << "";
+        QTest::newRow("删除 row 2 of 3") << 0 << 1 << 3 << "o1:已启用|o3:已禁用"
+                                         << "";
+        QTest::newRow("启用 row 2 of 3") << 0 << 1 << 4 << "o1:已启用|o2:已启用|o3:已禁用"
+                                         << "";
+        QTest::newRow("禁用 row 1 of 3") << 0 << 0 << 5 << "o1:已禁用|o2:已禁用|o3:已禁用"
+                                         << "";
+        QTest::newRow("修改 row 2 of 3") << 0 << 1 << 2 << kOncePlans << "修改: 一次性定时播放";
+        QTest::newRow("holiday 删除, none focused") << -1 << -1 << 2 << kHolidays << "";
+        QTest::newRow("holiday 禁用, none focused") << -1 << -1 << 4 << kHolidays << "";
+        QTest::newRow("holiday 修改, none focused") << -1 << -1 << 1 << kHolidays << "";
+        QTest::newRow("holiday 删除 row 2 of 3") << -1 << 1 << 2 << "h1:已启用|h3:已禁用"
+                                                 << "";
+        QTest::newRow("holiday 启用 row 2 of 3") << -1 << 1 << 3 << "h1:已启用|h2:已启用|h3:已禁用"
+                                                 << "";
+        QTest::newRow("holiday 禁用 row 1 of 3") << -1 << 0 << 4 << "h1:已禁用|h2:已禁用|h3:已禁用"
+                                                 << "";
+        QTest::newRow("holiday 修改 row 2 of 3") << -1 << 1 << 1 << kHolidays << "修改: 排除节假日";
+    }
+
+    void aMenuCommandActsOnTheLeftClickedRowOnly() {
+        QFETCH(int, tab);
+        QFETCH(int, focus);
+        QFETCH(int, item);
+        QFETCH(QString, after);
+        QFETCH(QString, editor);
+        const bool holidays = tab < 0;
+        if (tab != 0)
+            GoToTab(tab);
+        if (focus >= 0)
+            TPersonSession::Click(FScreen.Row(focus));
+        Choose(FScreen.Row(2), item);
+        if (editor.isEmpty()) {
+            QCOMPARE(S().Windows().size(), 1); // no editor opened
+        } else {
+            QVERIFY(Window(editor));
+            // The editor holds the left-clicked row: a new name saved there lands on that record.
+            TPersonSession::Keys({"ctrl+a"});
+            TPersonSession::Type("x2");
+            TPersonSession::Keys({"Return"});
+            if (holidays) {
+                QVERIFY(Window("完成"));
+                TPersonSession::Keys({"Return"});
+            }
+            TPersonSession::Settle();
+            after.replace(holidays ? "h2:" : "o2:", "x2:");
+        }
+        QCOMPARE(holidays ? Holidays() : Plans(QString::fromUtf8(tab == 1 ? "每天定时播放" : "一次性定时播放")), after);
+        // The other lists are untouched.
+        QCOMPARE(Plans("一次性定时播放") + Plans("每天定时播放") + Holidays(),
+                 (tab == 0 ? after : kOncePlans) + (tab == 1 ? after : kDayPlans) + (holidays ? after : kHolidays));
+    }
+
+    // Switching tabs, Tab and Shift+Tab give a list the focus but choose no row; a list keeps the row chosen in
+    // it while other tabs show.
+    void tabSwitchesAndTheTabKeyChooseNoRow() {
+        TPersonSession::Click(FScreen.Row(0)); // o1
+        TPersonSession::Keys({"ctrl+Tab"});    // the daily list
+        Choose(FScreen.Row(1), 3);             // 删除
+        QCOMPARE(Plans("每天定时播放"), kDayPlans);
+        TPersonSession::Keys({"Tab", "shift+Tab"});
+        Choose(FScreen.Row(1), 4); // 启用
+        QCOMPARE(Plans("每天定时播放"), kDayPlans);
+        TPersonSession::Click(FScreen.FirstTab());
+        Choose(FScreen.Row(2), 5); // 禁用 on the one-time list: its chosen row is still o1
+        QCOMPARE(Plans("一次性定时播放"), "o1:已禁用|o2:已禁用|o3:已禁用");
+        QCOMPARE(Plans("每天定时播放"), kDayPlans);
+    }
+
+    void aDoubleClickEditsThatRow() {
+        GoToTab(1);
+        TPersonSession::DoubleClick(FScreen.Row(2));
+        QVERIFY(Window("修改: 每天定时播放"));
+        TPersonSession::Keys({"ctrl+a"});
+        TPersonSession::Type("x3");
+        TPersonSession::Keys({"Return"});
+        TPersonSession::Settle();
+        QCOMPARE(Plans("每天定时播放").section('|', 0, 1), "d1:已禁用|d2:已禁用");
+        QVERIFY2(Plans("每天定时播放").section('|', 2).startsWith("x3:"), qPrintable(Plans("每天定时播放")));
+    }
+
+    // Every title exactly as the program sets it, read from the X server; a screenshot of every window.
+    void titlesSizesAndScreenshots() {
+        QCOMPARE(TPersonSession::Title(S().MainWindow()), "Velto定时播放音乐软件 V20160328");
+        // The design size: Xvfb runs no window manager to maximise it. Shot again after the first clock tick.
+        TPersonSession::Settle(1100);
+        QCOMPARE(TPersonSession::Shoot(S().MainWindow(), "main-window").size(), QSize(1085, 715));
+
+        const struct {
+            const char* Title;
+            QSize Size;
+            const char* Shot;
+            int AddItem;
+        } editors[] = {
+            {"添加: 一次性定时播放", {580, 472}, "edit-once", 1}, {"添加: 每天定时播放", {580, 472}, "edit-day", 1},
+            {"添加: 每周定时播放", {580, 472}, "edit-week", 1},   {"添加: 每月定时播放", {580, 472}, "edit-month", 1},
+            {"添加: 排除节假日", {359, 222}, "edit-holiday", 0},
+        };
+        TPersonSession::Click(FScreen.Empty());
+        for (const auto& e : editors) {
+            Choose(FScreen.Empty(), e.AddItem);
+            QVERIFY2(Window(QString::fromUtf8(e.Title), e.Size, QString::fromLatin1(e.Shot)), e.Title);
+            TPersonSession::Keys({"Escape"});
+            QVERIFY(S().WaitForWindowCount(1));
+            TPersonSession::Click(FScreen.Empty());
+            TPersonSession::Keys({"ctrl+Tab"});
+        }
+
+        TPersonSession::Click(FScreen.SettingsButton());
+        const quint64 settings = Window("系统设置", {404, 403}, "settings");
+        QVERIFY(settings);
+        TPersonSession::Focus(settings);
+        TPersonSession::Keys({"Escape"});
+        QVERIFY(S().WaitForWindowCount(1));
+
+        // Back on the one-time list (five Ctrl+Tabs went round): 试听 on o1, whose music is missing.
+        TPersonSession::Click(FScreen.Row(0));
+        Choose(FScreen.Row(0), 0);
+        QVERIFY(Window("错误", {}, "box-error"));
+        TPersonSession::Keys({"Return"});
+        QVERIFY(S().WaitForWindowCount(1));
+        Choose(FScreen.Row(0), 8); // 删除全部 asks first
+        QVERIFY(Window("确认", {}, "box-confirm"));
+        TPersonSession::Keys({"Escape"}); // 否
+        QVERIFY(S().WaitForWindowCount(1));
+        TPersonSession::Settle();
+        QCOMPARE(Plans("一次性定时播放"), kOncePlans);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPerson)
+#include "tst_person.moc"
