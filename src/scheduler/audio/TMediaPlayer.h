@@ -14,13 +14,18 @@ public:
 // NotReady: nothing open. Open: opened, not yet played. Stopped: played out to the end, still open.
 enum class TMPModes { NotReady, Stopped, Playing, Paused, Open };
 
+// Length() while the exact length is still being measured.
+inline constexpr qint32 kLengthPending = -1;
+
 // The player of the main window. Every call returns at once; sound runs on its own thread.
 class TMediaPlayer {
 public:
     virtual ~TMediaPlayer() = default;
     virtual void SetFileName(const QString& fileName) = 0;
     virtual QString FileName() const = 0;
-    // Closes what is open, then opens FileName(); throws EMediaError naming the file.
+    // Closes what is open, then opens FileName() and returns within a few milliseconds whatever the file's
+    // length: the exact length is measured off the calling thread. Throws EMediaError naming the file for
+    // what shows at once (missing file, not an MP3, no sound server).
     virtual void Open() = 0;
     // Starts from the current position (at the start after Open); goes on when paused; nothing when playing or
     // played out. Throws EMediaError when nothing is open.
@@ -32,8 +37,11 @@ public:
     // Stops the sound at once; nothing when nothing is open.
     virtual void Close() = 0;
     virtual TMPModes Mode() const = 0;
-    // Length of the open music in milliseconds; 0 when nothing is open.
+    // Length of the open music in milliseconds; 0 when nothing is open; kLengthPending until measured.
     virtual qint32 Length() const = 0;
+    // Empty while the open music can be heard; after its output failed (the sound server went away or
+    // dropped the stream) the text for the error box, naming the file. Cleared by Open and Close.
+    virtual QString Failure() const = 0;
 };
 
 // Per-channel volume of the output device: low 16 bits left, high 16 bits right, each 0..0xFFFF.
