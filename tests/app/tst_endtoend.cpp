@@ -39,8 +39,8 @@ private:
         db.ExecSQL(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, "
                                   "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values ('每天定时播放', "
                                   "'已启用', '上课''铃', '每天', %1, %2, %3, '不限制', '不限制')")
-                       .arg(QuotedStr(begin.toString(kTimeFormat)),
-                            QuotedStr(begin.addSecs(60).toString(kTimeFormat)), QuotedStr(music)));
+                       .arg(QuotedStr(begin.toString(kTimeFormat)), QuotedStr(begin.addSecs(60).toString(kTimeFormat)),
+                            QuotedStr(music)));
     }
 
     static void Start(QProcess& process, const QString& program) {

@@ -190,8 +190,8 @@ int main(int argc, char* argv[]) {
         player.Close();
         Line(QStringLiteral("  Open call"), openCall, 20);
         Line(QStringLiteral("  longest stall of the user-interface thread, Open to exact length"), longestStall, 20);
-        QTextStream(stdout) << "    max over " << longestStall.size() << " opens: "
-                            << QString::number(longestStall.back(), 'f', 3) << " ms\n";
+        QTextStream(stdout) << "    max over " << longestStall.size()
+                            << " opens: " << QString::number(longestStall.back(), 'f', 3) << " ms\n";
         Line(QStringLiteral("  Open to exact length (the scan, off the thread)"), lengthKnown, 1000);
         Line(QStringLiteral("  Close while the scan runs"), closeInScan, 1);
     }
