@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 // Decoder output is always 16-bit stereo: mono files come out on both channels.
@@ -162,8 +163,14 @@ struct TDecoderInit {
 class TPulseMediaPlayer::TLengthScan {
 public:
     // `estimate` (ms, from the playing decoder's first frames) stands in when the scan cannot finish.
+    // Owns `fd` from here on, also when no thread can be started (std::system_error).
     TLengthScan(int fd, long rate, qint64 estimate) : FFd(fd), FRate(rate), FEstimate(estimate) {
-        FThread = std::thread([this] { Run(); });
+        try {
+            FThread = std::thread([this] { Run(); });
+        } catch (...) {
+            ::close(FFd);
+            throw;
+        }
     }
     ~TLengthScan() {
         FCancelled = true;
@@ -218,7 +225,6 @@ private:
     std::atomic<bool> FCancelled{false};
     std::atomic<bool> FInvalid{false};
     std::atomic<qint32> FLength{kLengthPending};
-    // Last, so that it starts after everything it uses exists.
     std::thread FThread;
 };
 
@@ -265,7 +271,12 @@ void TPulseMediaPlayer::Open() {
     if (fd < 0) {
         throw FileError(QStringLiteral("无法读取音乐文件："), fileName);
     }
-    auto scan = std::make_unique<TLengthScan>(fd, playback->Rate, estimate);
+    std::unique_ptr<TLengthScan> scan;
+    try {
+        scan = std::make_unique<TLengthScan>(fd, playback->Rate, estimate);
+    } catch (const std::system_error&) {
+        throw FileError(QStringLiteral("无法播放音乐文件（系统资源不足）："), fileName);
+    }
 
     TPulseConnection::TLock lock(*FConnection);
     const EMediaError noServer = FileError(QStringLiteral("无法连接声音服务器，不能播放："), fileName);
