@@ -33,14 +33,15 @@ private:
     // A copy of the program with a fresh database holding one daily plan that begins `inSeconds` from now.
     struct TProgram {
         QTemporaryDir Dir;
+        QString Program;
         QString DbFile;
         QTime Begin;
         QProcess Process;
 
         bool Prepare(int inSeconds, const QString& name) {
-            const QString program = Dir.filePath(QStringLiteral("veltoTimingPlayMusic"));
+            Program = Dir.filePath(QStringLiteral("veltoTimingPlayMusic"));
             DbFile = Dir.filePath(QStringLiteral("Data/Data.dll"));
-            if (!QFile::copy(QStringLiteral(VELTO_BIN_DIR "/veltoTimingPlayMusic"), program) ||
+            if (!QFile::copy(QStringLiteral(VELTO_BIN_DIR "/veltoTimingPlayMusic"), Program) ||
                 !QDir(Dir.path()).mkpath(QStringLiteral("Data")) || !CreateDatabase(DbFile, DatabaseKey()).isEmpty())
                 return false;
             // Keep the plan inside one day.
@@ -55,12 +56,16 @@ private:
                                       "'已启用', %1, '每天', %2, %3, %4, '不限制', '不限制')")
                            .arg(QuotedStr(name), QuotedStr(Begin.toString(kTimeFormat)),
                                 QuotedStr(Begin.addSecs(60).toString(kTimeFormat)), QuotedStr(music)));
+            return Launch(Process);
+        }
+        // Starts (another copy of) the program.
+        bool Launch(QProcess& process) const {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            Process.setProcessEnvironment(env);
-            Process.setProcessChannelMode(QProcess::ForwardedChannels);
-            Process.start(program, {});
-            return Process.waitForStarted();
+            process.setProcessEnvironment(env);
+            process.setProcessChannelMode(QProcess::ForwardedChannels);
+            process.start(Program, {});
+            return process.waitForStarted();
         }
         // Ends the program; the database is read only after it has gone, so the test never holds a lock the
         // program needs.
@@ -118,6 +123,44 @@ private slots:
                  qPrintable(QStringLiteral("%1 %2").arg(sound.StartOfSound()).arg(resumedAt)));
         const int heardMs = TSinkRecorder::MsOf(sound.SoundingFrames());
         QVERIFY2(heardMs > 1800 && heardMs < 2300, qPrintable(QString::number(heardMs)));
+    }
+
+    void aSecondStartLeavesTheBellsToTheFirst() {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("needs the private sound server that scripts/test.sh starts");
+        TSinkRecorder recorder;
+        QVERIFY(StartRecorder(recorder));
+        TProgram program;
+        QVERIFY(program.Prepare(5, QStringLiteral("铃")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(program.Dir.filePath(QStringLiteral("Data/veltoTimingPlayMusic.lock"))),
+                                 3000);
+
+        // The second start goes at once, content; the first runs on.
+        QProcess second;
+        QVERIFY(program.Launch(second));
+        QVERIFY(second.waitForFinished(5000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(program.Process.state(), QProcess::Running);
+
+        // One bell: logged once, heard once.
+        const auto heard = [&recorder] { return TSoundProfile(recorder.Samples(0)).EndOfSound(); };
+        QTRY_VERIFY_WITH_TIMEOUT(heard() > 0 && recorder.Frames() - heard() > TSinkRecorder::FramesOf(300), 20000);
+        QTest::qWait(2500);
+        QCOMPARE(program.Process.state(), QProcess::Running);
+        QCOMPARE(program.LogAfterExit(), QStringLiteral("铃 成功完成"));
+        const TSoundProfile sound(recorder.Samples(0));
+        QCOMPARE(sound.Runs().size(), 1);
+        const int heardMs = TSinkRecorder::MsOf(sound.SoundingFrames());
+        QVERIFY2(heardMs > 1800 && heardMs < 2300, qPrintable(QString::number(heardMs)));
+
+        // Killed, the first copy left its lock behind; the next start takes it over and runs.
+        QProcess next;
+        QVERIFY(program.Launch(next));
+        QVERIFY(!next.waitForFinished(3000));
+        QCOMPARE(next.state(), QProcess::Running);
+        next.kill();
+        next.waitForFinished();
     }
 };
 

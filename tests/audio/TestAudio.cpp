@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,6 +19,11 @@ const QString kData = QStringLiteral(VELTO_TEST_DATA_DIR "/");
 constexpr quint32 kFullVolume = 0xFFFFFFFF;
 // How long after Close or Pause some sound may still come out: the stream's buffer plus the recording latency.
 constexpr int kStopMs = 100;
+// Copies of the 1.5 s tag-less VBR tone in the long fixture: two hours of music, whose scan takes long
+// enough to be caught under way.
+constexpr int kLongCopies = 4800;
+// MPEG-1 Layer III frames hold 1152 samples; the tag-less tone carries no gapless trimming.
+constexpr qint64 kSamplesPerFrame = 1152;
 
 quint32 Volume(quint32 left, quint32 right) {
     return left | (right << 16);
@@ -55,11 +61,21 @@ private slots:
     void deviceVolumePerChannel_data();
     void deviceVolumePerChannel();
     void noServerFailsQuietly();
+    void longFileLengthPendingThenExact();
+    void scanEndsSafely_data();
+    void scanEndsSafely();
+    void restartedServerFailsRunThenNextPlays();
 
 private:
     bool HaveServer() const { return FRecorder != nullptr; }
     // Opens and plays `file`, returning the recorder's mark taken before Play, once sound is heard.
     qint64 StartPlaying(const QString& file);
+    // Length() once the scan has measured it; kLengthPending if it never did.
+    static qint32 MeasuredLength(const TMediaPlayer& player);
+    // A recorder on the current server, connected long enough for the idle sink to have woken up.
+    bool StartRecorder();
+    // scripts/sound-server.sh on the folder of the server in PULSE_SERVER.
+    static bool SoundServer(const char* command);
 
     std::unique_ptr<TSinkRecorder> FRecorder;
     QTemporaryDir FTemp;
@@ -75,15 +91,56 @@ void TestAudio::initTestCase() {
     QVERIFY(QDir(FTemp.path()).mkpath(QStringLiteral("音乐 目录")));
     QVERIFY(
         QFile::copy(kData + QStringLiteral("tone-mono.mp3"), FTemp.filePath(QStringLiteral("音乐 目录/单声道.mp3"))));
+    // The long fixture is made here rather than kept: the frames of a tag-less file, end to end, are one
+    // longer tag-less file.
+    QFile tone(kData + QStringLiteral("tone-vbr-notag.mp3"));
+    QVERIFY(tone.open(QIODevice::ReadOnly));
+    const QByteArray frames = tone.readAll();
+    QFile longFile(FTemp.filePath(QStringLiteral("long.mp3")));
+    QVERIFY(longFile.open(QIODevice::WriteOnly));
+    for (int i = 0; i < kLongCopies; ++i) {
+        QCOMPARE(longFile.write(frames), frames.size());
+    }
+    longFile.close();
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
         return;
     }
+    QVERIFY2(StartRecorder(), "cannot record testsink.monitor of the server in PULSE_SERVER");
+}
+
+bool TestAudio::StartRecorder() {
+    FRecorder.reset();
     auto recorder = std::make_unique<TSinkRecorder>();
-    QVERIFY2(recorder->Start("testsink.monitor"), "cannot record testsink.monitor of the server in PULSE_SERVER");
+    if (!recorder->Start("testsink.monitor")) {
+        return false;
+    }
     FRecorder = std::move(recorder);
     TPulseDeviceVolume().SetVolume(kFullVolume);
     // An idle null sink sleeps in long blocks; a low-latency recorder connected for a while wakes it up for good.
     QTest::qWait(2000);
+    return true;
+}
+
+bool TestAudio::SoundServer(const char* command) {
+    // PULSE_RUNTIME_PATH is DIR/run/pulse.
+    QDir dir(qEnvironmentVariable("PULSE_RUNTIME_PATH"));
+    if (!dir.cdUp() || !dir.cdUp()) {
+        return false;
+    }
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    script.start(QStringLiteral("sh"), {QStringLiteral(VELTO_TEST_DATA_DIR "/../../scripts/sound-server.sh"),
+                                        QString::fromLatin1(command), dir.path()});
+    return script.waitForFinished(15000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+}
+
+qint32 TestAudio::MeasuredLength(const TMediaPlayer& player) {
+    QElapsedTimer waited;
+    waited.start();
+    while (player.Length() == kLengthPending && waited.elapsed() < 10000) {
+        QTest::qWait(5);
+    }
+    return player.Length();
 }
 
 void TestAudio::cleanup() {
@@ -115,6 +172,7 @@ void TestAudio::playsWholeMusic() {
     QFETCH(double, hertz);
     const qint64 mark = StartPlaying(file);
     QCOMPARE(FPlayer.Mode(), TMPModes::Playing);
+    QVERIFY(MeasuredLength(FPlayer) > 0);
     QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 5000);
     const qint64 stoppedAt = FRecorder->Frames();
     QTest::qWait(300);
@@ -154,7 +212,7 @@ void TestAudio::followsFormatChange() {
     for (const char* part : {"tone-vbr-notag.mp3", "tone-mono.mp3"}) {
         FPlayer.SetFileName(kData + QString::fromLatin1(part));
         FPlayer.Open();
-        partsMs += FPlayer.Length();
+        partsMs += MeasuredLength(FPlayer);
     }
     const qint64 mark = StartPlaying(kData + QStringLiteral("rate-change.mp3"));
     QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 5000);
@@ -331,6 +389,113 @@ void TestAudio::noServerFailsQuietly() {
     QCOMPARE(volume.GetVolume(), 0u);
     volume.SetVolume(Volume(0x8000, 0x8000));
     QCOMPARE(volume.GetVolume(), 0u);
+}
+
+void TestAudio::longFileLengthPendingThenExact() {
+    REQUIRE_SERVER();
+    FPlayer.SetFileName(kData + QStringLiteral("tone-vbr-notag.mp3"));
+    FPlayer.Open();
+    const qint32 oneMs = MeasuredLength(FPlayer);
+    QVERIFY(oneMs > 0);
+    // The one length in ms, floored, tells the number of 44.1 kHz frames in the tone.
+    const qint64 frames = (qint64(oneMs) * 44100 + kSamplesPerFrame * 1000 - 1) / (kSamplesPerFrame * 1000);
+    QCOMPARE(frames * kSamplesPerFrame * 1000 / 44100, qint64(oneMs));
+
+    // The long file plays at once, while its length is still being measured.
+    FPlayer.SetFileName(FTemp.filePath(QStringLiteral("long.mp3")));
+    FPlayer.Open();
+    QCOMPARE(FPlayer.Length(), kLengthPending);
+    const qint64 mark = FRecorder->Frames();
+    FPlayer.Play();
+    QCOMPARE(FPlayer.Mode(), TMPModes::Playing);
+    QVERIFY(FPlayer.Failure().isEmpty());
+    QCOMPARE(MeasuredLength(FPlayer), qint32(kLongCopies * frames * kSamplesPerFrame * 1000 / 44100));
+    QTest::qWait(500);
+    FPlayer.Close();
+    const TSoundProfile sound(FRecorder->Samples(mark));
+    QVERIFY(sound.StartOfSound() >= 0);
+    const qint64 from = sound.StartOfSound() + TSinkRecorder::FramesOf(50);
+    const qint64 to = sound.EndOfSound() - TSinkRecorder::FramesOf(50);
+    QVERIFY2(std::abs(sound.Frequency(0, from, to) - 660) < 660 * 0.01,
+             qPrintable(QString::number(sound.Frequency(0, from, to))));
+}
+
+void TestAudio::scanEndsSafely_data() {
+    QTest::addColumn<QString>("then");
+    for (const char* then : {"Close", "Open", "destroy"}) {
+        QTest::newRow(then) << QString::fromLatin1(then);
+    }
+}
+
+void TestAudio::scanEndsSafely() {
+    REQUIRE_SERVER();
+    QFETCH(QString, then);
+    auto player = std::make_unique<TPulseMediaPlayer>();
+    player->SetFileName(FTemp.filePath(QStringLiteral("long.mp3")));
+    player->Open();
+    QCOMPARE(player->Length(), kLengthPending);
+    if (then == QLatin1String("destroy")) {
+        player.reset();
+        // A new player is not disturbed by what the old one left.
+        player = std::make_unique<TPulseMediaPlayer>();
+        QCOMPARE(player->Length(), 0);
+        return;
+    }
+    if (then == QLatin1String("Close")) {
+        player->Close();
+        QCOMPARE(player->Mode(), TMPModes::NotReady);
+        QCOMPARE(player->Length(), 0);
+        QTest::qWait(500);
+        QCOMPARE(player->Length(), 0);
+    }
+    // The next music gets its own length, not the one the stopped scan would have found.
+    player->SetFileName(kData + QStringLiteral("tone-cbr.mp3"));
+    player->Open();
+    const qint32 length = MeasuredLength(*player);
+    QVERIFY2(length > 1950 && length < 2100, qPrintable(QString::number(length)));
+    QTest::qWait(500);
+    QCOMPARE(player->Length(), length);
+    QCOMPARE(player->Mode(), TMPModes::Open);
+}
+
+void TestAudio::restartedServerFailsRunThenNextPlays() {
+    REQUIRE_SERVER();
+    const QString first = kData + QStringLiteral("tone-cbr.mp3");
+    StartPlaying(first);
+    QTest::qWait(300);
+    QVERIFY(FPlayer.Failure().isEmpty());
+    QVERIFY(SoundServer("stop"));
+    FRecorder.reset();
+
+    // The run that was playing reports why it ended.
+    QTRY_VERIFY_WITH_TIMEOUT(!FPlayer.Failure().isEmpty(), 2000);
+    QCOMPARE(FPlayer.Failure(), QStringLiteral("声音服务器断开，播放中止：") + first);
+    QCOMPARE(FPlayer.Mode(), TMPModes::Stopped);
+    // While the server is away, opening says so.
+    const QString second = kData + QStringLiteral("tone-vbr-notag.mp3");
+    FPlayer.SetFileName(second);
+    try {
+        FPlayer.Open();
+        QFAIL("Open did not fail");
+    } catch (const EMediaError& e) {
+        QCOMPARE(e.Text(), QStringLiteral("无法连接声音服务器，不能播放：") + second);
+    }
+    QVERIFY(FPlayer.Failure().isEmpty());
+
+    // Back again: the next music is heard, whole.
+    QVERIFY(SoundServer("start"));
+    QVERIFY(StartRecorder());
+    const qint64 mark = StartPlaying(second);
+    QVERIFY(FPlayer.Failure().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 5000);
+    QTest::qWait(300);
+    const TSoundProfile sound(FRecorder->Samples(mark));
+    const int heardMs = TSinkRecorder::MsOf(sound.SoundingFrames());
+    QVERIFY2(heardMs <= FPlayer.Length() + 15 && heardMs >= FPlayer.Length() - 60,
+             qPrintable(QStringLiteral("heard %1 ms, length %2 ms").arg(heardMs).arg(FPlayer.Length())));
+    QVERIFY(FPlayer.Failure().isEmpty());
+    FPlayer.Close();
+    QVERIFY(FPlayer.Failure().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAudio)

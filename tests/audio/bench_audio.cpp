@@ -6,10 +6,13 @@
 #include "../../benchmarks/uBenchUtil.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cmath>
 #include <ctime>
 
 namespace {
@@ -48,6 +51,75 @@ void Line(const QString& name, const TSamples& s, double goalMs) {
                         << " ms: " << (Percentile(s, 0.5) <= goalMs ? "met" : "NOT MET") << "\n";
 }
 
+// One hour of a 440 Hz tone as 128 kbit/s stereo without info frame, the commonest kind of long file: 15 s
+// encoded with lame, its frames 240 times over. Empty when lame is missing.
+QString OneHourMp3(const QTemporaryDir& dir) {
+    constexpr int kRate = 44100;
+    constexpr int kSeconds = 15;
+    const QString wav = dir.filePath(QStringLiteral("piece.wav"));
+    const QString piece = dir.filePath(QStringLiteral("piece.mp3"));
+    {
+        QFile out(wav);
+        out.open(QIODevice::WriteOnly);
+        QDataStream data(&out);
+        data.setByteOrder(QDataStream::LittleEndian);
+        const quint32 bytes = kRate * kSeconds * 4;
+        out.write("RIFF");
+        data << quint32(36 + bytes);
+        out.write("WAVEfmt ");
+        data << quint32(16) << quint16(1) << quint16(2) << quint32(kRate) << quint32(kRate * 4) << quint16(4)
+             << quint16(16);
+        out.write("data");
+        data << bytes;
+        for (int i = 0; i < kRate * kSeconds; ++i) {
+            const auto sample = qint16(16384 * std::sin(2 * M_PI * 440 * i / kRate));
+            data << sample << sample;
+        }
+    }
+    if (QProcess::execute(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"),
+                                                   QStringLiteral("128"), QStringLiteral("-t"), wav, piece}) != 0) {
+        return {};
+    }
+    QFile in(piece);
+    in.open(QIODevice::ReadOnly);
+    const QByteArray frames = in.readAll();
+    const QString hour = dir.filePath(QStringLiteral("hour.mp3"));
+    QFile out(hour);
+    out.open(QIODevice::WriteOnly);
+    for (int i = 0; i < 3600 / kSeconds; ++i) {
+        out.write(frames);
+    }
+    return hour;
+}
+
+// Opens `file` on this (the user-interface) thread and keeps an event loop turning until the length is known:
+// the longest time the thread could not turn it (the Open call, or any gap while the scan ran), and how long
+// the exact length took.
+struct TOpenStall {
+    double OpenCallMs = 0;
+    double LongestGapMs = 0;
+    double LengthKnownMs = 0;
+};
+
+TOpenStall OpenWithEventLoop(TMediaPlayer& player, const QString& file) {
+    TOpenStall stall;
+    player.SetFileName(file);
+    QElapsedTimer clock;
+    clock.start();
+    player.Open();
+    stall.OpenCallMs = double(clock.nsecsElapsed()) / 1e6;
+    qint64 last = clock.nsecsElapsed();
+    while (player.Length() == kLengthPending && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        QThread::usleep(500);
+        const qint64 now = clock.nsecsElapsed();
+        stall.LongestGapMs = std::max(stall.LongestGapMs, double(now - last) / 1e6);
+        last = now;
+    }
+    stall.LengthKnownMs = double(clock.nsecsElapsed()) / 1e6;
+    return stall;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -80,9 +152,49 @@ int main(int argc, char* argv[]) {
 
     TPulseMediaPlayer player;
     player.SetFileName(longFile);
-    Line(QStringLiteral("Open of a 3-minute MP3 (closes, scans, creates the stream)"),
+    Line(QStringLiteral("Open of a 3-minute MP3 (closes, starts the scan, creates the stream)"),
          Measure(30, [&] { player.Open(); }), 10);
+    while (player.Length() == kLengthPending) {
+        QThread::msleep(1);
+    }
     QTextStream(stdout) << "  its length: " << player.Length() << " ms\n";
+
+    // The user-interface thread while a one-hour file opens; the scan runs meanwhile on its own thread.
+    const QString hour = OneHourMp3(dir);
+    if (hour.isEmpty()) {
+        QTextStream(stdout) << "One-hour MP3: lame is missing, not measured\n";
+    } else {
+        TSamples openCall, longestStall, lengthKnown, closeInScan;
+        for (int i = 0; i < 10; ++i) {
+            const TOpenStall stall = OpenWithEventLoop(player, hour);
+            openCall.push_back(stall.OpenCallMs);
+            longestStall.push_back(std::max(stall.OpenCallMs, stall.LongestGapMs));
+            lengthKnown.push_back(stall.LengthKnownMs);
+            player.Close();
+        }
+        for (int i = 0; i < 10; ++i) {
+            player.SetFileName(hour);
+            player.Open();
+            QThread::msleep(50);
+            QElapsedTimer call;
+            call.start();
+            player.Close();
+            closeInScan.push_back(double(call.nsecsElapsed()) / 1e6);
+        }
+        for (TSamples* s : {&openCall, &longestStall, &lengthKnown, &closeInScan}) {
+            std::sort(s->begin(), s->end());
+        }
+        OpenWithEventLoop(player, hour);
+        QTextStream(stdout) << "One-hour MP3 (" << QFile(hour).size() / 1000000 << " MB), its length "
+                            << player.Length() << " ms:\n";
+        player.Close();
+        Line(QStringLiteral("  Open call"), openCall, 20);
+        Line(QStringLiteral("  longest stall of the user-interface thread, Open to exact length"), longestStall, 20);
+        QTextStream(stdout) << "    max over " << longestStall.size()
+                            << " opens: " << QString::number(longestStall.back(), 'f', 3) << " ms\n";
+        Line(QStringLiteral("  Open to exact length (the scan, off the thread)"), lengthKnown, 1000);
+        Line(QStringLiteral("  Close while the scan runs"), closeInScan, 1);
+    }
 
     TSamples playCall, pauseCall, closeCall, toSound, pauseToSilence, closeToSilence;
     player.SetFileName(tone);

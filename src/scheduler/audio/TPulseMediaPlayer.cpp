@@ -7,8 +7,14 @@
 
 #include <mpg123.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 // Decoder output is always 16-bit stereo: mono files come out on both channels.
 constexpr size_t kFrameBytes = 2 * sizeof(qint16);
@@ -20,9 +26,12 @@ struct TPulseMediaPlayer::TPlayback {
     mpg123_handle* Decoder = nullptr;
     pa_stream* Stream = nullptr;
     pa_operation* Drain = nullptr;
+    QString FileName;
     long Rate = 0;
     bool EndOfData = false;
     std::atomic<bool> PlayedOut{false};
+    // The server went away or dropped the stream.
+    std::atomic<bool> Failed{false};
 
     ~TPlayback() {
         if (Decoder != nullptr) {
@@ -41,6 +50,32 @@ EMediaError NoDeviceError() {
 
 EMediaError FileError(const QString& reason, const QString& fileName) {
     return EMediaError(reason + fileName);
+}
+
+QString InvalidText() {
+    return QStringLiteral("无法播放音乐文件（不是有效的MP3文件）：");
+}
+
+qint32 ToLength(qint64 ms) {
+    return static_cast<qint32>(std::clamp<qint64>(ms, 0, std::numeric_limits<qint32>::max()));
+}
+
+// A quiet decoder with 16-bit stereo output at the file's own rate, or nullptr. Not mpg123_open_fixed: it
+// scans the file as well, and the scan belongs off the caller's thread.
+mpg123_handle* NewDecoder() {
+    mpg123_handle* decoder = mpg123_new(nullptr, nullptr);
+    if (decoder == nullptr) {
+        return nullptr;
+    }
+    mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_format_none(decoder);
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i) {
+        mpg123_format(decoder, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    }
+    return decoder;
 }
 
 void OnDrained(pa_stream*, int success, void* data) {
@@ -109,7 +144,9 @@ void OnWritable(pa_stream* stream, size_t wanted, void* data) {
 void OnStreamState(pa_stream* stream, void* data) {
     auto* playback = static_cast<TPlayback*>(data);
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
-        // The server went away or dropped the stream: there is nothing more to hear.
+        // The server went away or dropped the stream: there is nothing more to hear. Our own Close removes
+        // this callback before it disconnects, so only a failure gets here.
+        playback->Failed = true;
         playback->PlayedOut = true;
     }
     playback->Connection->Signal();
@@ -120,6 +157,76 @@ struct TDecoderInit {
 };
 
 } // namespace
+
+// Measures the exact length with a decoder of its own on a thread of its own, reading the file through a
+// descriptor opened by the caller. Destroying it stops the scan at its next read and waits for the thread.
+class TPulseMediaPlayer::TLengthScan {
+public:
+    // `estimate` (ms, from the playing decoder's first frames) stands in when the scan cannot finish.
+    // Owns `fd` from here on, also when no thread can be started (std::system_error).
+    TLengthScan(int fd, long rate, qint64 estimate) : FFd(fd), FRate(rate), FEstimate(estimate) {
+        try {
+            FThread = std::thread([this] { Run(); });
+        } catch (...) {
+            ::close(FFd);
+            throw;
+        }
+    }
+    ~TLengthScan() {
+        FCancelled = true;
+        FThread.join();
+        ::close(FFd);
+    }
+    TLengthScan(const TLengthScan&) = delete;
+    TLengthScan& operator=(const TLengthScan&) = delete;
+
+    qint32 Length() const { return FLength; }
+    // Neither the scan nor the estimate found any sound.
+    bool Invalid() const { return FInvalid; }
+
+private:
+    void Run() {
+        off_t samples = 0;
+        if (mpg123_handle* decoder = NewDecoder()) {
+            if (mpg123_replace_reader_handle(decoder, Read, Seek, nullptr) == MPG123_OK &&
+                mpg123_open_handle(decoder, this) == MPG123_OK && mpg123_scan(decoder) == MPG123_OK) {
+                samples = mpg123_length(decoder);
+            }
+            mpg123_delete(decoder);
+        }
+        if (FCancelled) {
+            return;
+        }
+        const qint64 ms = samples > 0 ? static_cast<qint64>(samples) * 1000 / FRate : FEstimate;
+        FInvalid = ms <= 0;
+        FLength = ToLength(ms);
+    }
+
+    // A read error ends the scan; that is how a cancelled scan stops within one frame.
+    static mpg123_ssize_t Read(void* self, void* buffer, size_t size) {
+        auto* scan = static_cast<TLengthScan*>(self);
+        if (scan->FCancelled) {
+            errno = ECANCELED;
+            return -1;
+        }
+        mpg123_ssize_t done = 0;
+        do {
+            done = ::read(scan->FFd, buffer, size);
+        } while (done < 0 && errno == EINTR);
+        return done;
+    }
+    static off_t Seek(void* self, off_t offset, int whence) {
+        return ::lseek(static_cast<TLengthScan*>(self)->FFd, offset, whence);
+    }
+
+    const int FFd;
+    const long FRate;
+    const qint64 FEstimate;
+    std::atomic<bool> FCancelled{false};
+    std::atomic<bool> FInvalid{false};
+    std::atomic<qint32> FLength{kLengthPending};
+    std::thread FThread;
+};
 
 TPulseMediaPlayer::TPulseMediaPlayer() : FConnection(std::make_unique<TPulseConnection>("veltoTimingPlayMusic")) {
     static TDecoderInit init;
@@ -140,36 +247,36 @@ void TPulseMediaPlayer::Open() {
 
     auto playback = std::make_unique<TPlayback>();
     playback->Connection = FConnection.get();
-    playback->Decoder = mpg123_new(nullptr, nullptr);
+    playback->FileName = fileName;
+    playback->Decoder = NewDecoder();
     if (playback->Decoder == nullptr) {
         throw FileError(QStringLiteral("无法播放音乐文件（解码器不可用）："), fileName);
     }
-    mpg123_param(playback->Decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    // 16-bit stereo at the file's own rate. Not mpg123_open_fixed: it scans the file as well, and the scan
-    // below would then run twice.
-    mpg123_format_none(playback->Decoder);
-    const long* rates = nullptr;
-    size_t rateCount = 0;
-    mpg123_rates(&rates, &rateCount);
-    for (size_t i = 0; i < rateCount; ++i) {
-        mpg123_format(playback->Decoder, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    }
-    if (mpg123_open(playback->Decoder, QFile::encodeName(fileName).constData()) != MPG123_OK) {
+    const QByteArray path = QFile::encodeName(fileName);
+    if (mpg123_open(playback->Decoder, path.constData()) != MPG123_OK) {
         throw FileError(QStringLiteral("无法读取音乐文件："), fileName);
     }
     int channels = 0;
     int encoding = 0;
-    // A file without a single MPEG frame (empty, text, cut off) fails here; the scan makes the length exact,
-    // also for VBR files without an info frame and for files cut short after it.
+    // A file without a single MPEG frame (empty, text, cut off) fails here.
     if (mpg123_getformat(playback->Decoder, &playback->Rate, &channels, &encoding) != MPG123_OK ||
-        playback->Rate <= 0 || mpg123_scan(playback->Decoder) != MPG123_OK) {
-        throw FileError(QStringLiteral("无法播放音乐文件（不是有效的MP3文件）："), fileName);
+        playback->Rate <= 0) {
+        throw FileError(InvalidText(), fileName);
     }
-    const off_t samples = mpg123_length(playback->Decoder);
-    if (samples <= 0) {
-        throw FileError(QStringLiteral("无法播放音乐文件（不是有效的MP3文件）："), fileName);
+    // Without a scan the decoder only estimates (tag-less VBR files come out at about half their length,
+    // truncated ones at their tag's), and the playing decoder must not scan: that is the slow part.
+    const off_t guess = mpg123_length(playback->Decoder);
+    const qint64 estimate = guess > 0 ? static_cast<qint64>(guess) * 1000 / playback->Rate : 0;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw FileError(QStringLiteral("无法读取音乐文件："), fileName);
     }
-    const qint64 ms = static_cast<qint64>(samples) * 1000 / playback->Rate;
+    std::unique_ptr<TLengthScan> scan;
+    try {
+        scan = std::make_unique<TLengthScan>(fd, playback->Rate, estimate);
+    } catch (const std::system_error&) {
+        throw FileError(QStringLiteral("无法播放音乐文件（系统资源不足）："), fileName);
+    }
 
     TPulseConnection::TLock lock(*FConnection);
     const EMediaError noServer = FileError(QStringLiteral("无法连接声音服务器，不能播放："), fileName);
@@ -209,7 +316,7 @@ void TPulseMediaPlayer::Open() {
         throw noServer;
     }
     FPlayback = std::move(playback);
-    FLength = static_cast<qint32>(std::min<qint64>(ms, std::numeric_limits<qint32>::max()));
+    FScan = std::move(scan);
     FRequested = TMPModes::Open;
 }
 
@@ -261,6 +368,8 @@ void TPulseMediaPlayer::Resume() {
 }
 
 void TPulseMediaPlayer::Close() {
+    // Before the stream: a scan still running stops at its next read.
+    FScan.reset();
     if (!FPlayback) {
         return;
     }
@@ -279,8 +388,21 @@ void TPulseMediaPlayer::Close() {
         pa_stream_unref(stream);
     }
     FPlayback.reset();
-    FLength = 0;
     FRequested = TMPModes::NotReady;
+}
+
+qint32 TPulseMediaPlayer::Length() const {
+    return FScan ? FScan->Length() : 0;
+}
+
+QString TPulseMediaPlayer::Failure() const {
+    if (FScan && FScan->Invalid()) {
+        return InvalidText() + FPlayback->FileName;
+    }
+    if (FPlayback && FPlayback->Failed) {
+        return QStringLiteral("声音服务器断开，播放中止：") + FPlayback->FileName;
+    }
+    return {};
 }
 
 TMPModes TPulseMediaPlayer::Mode() const {

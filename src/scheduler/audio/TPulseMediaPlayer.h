@@ -8,8 +8,9 @@
 class TPulseConnection;
 
 // Plays MP3 files with libmpg123 into a PulseAudio playback stream on the default sink.
-// Decoding and output run on the PulseAudio thread; every call here returns within a few milliseconds
-// (Open scans the whole file once for its exact length: about 5 to 10 ms for three minutes of music).
+// Decoding and output run on the PulseAudio thread; every call here returns within a few milliseconds.
+// The exact length needs a scan of the whole file (about 200 ms for an hour of music): a second decoder does
+// it on a thread of its own while the first one already plays.
 class TPulseMediaPlayer final : public TMediaPlayer {
 public:
     TPulseMediaPlayer();
@@ -25,11 +26,11 @@ public:
     void Resume() override;
     void Close() override;
     TMPModes Mode() const override;
-    qint32 Length() const override { return FLength; }
-    // Interim until the player reports a dropped stream; replaced by the player work on its own branch.
-    QString Failure() const override { return {}; }
+    qint32 Length() const override;
+    QString Failure() const override;
 
     struct TPlayback;
+    class TLengthScan;
 
 private:
     void Cork(bool cork);
@@ -37,7 +38,7 @@ private:
     std::unique_ptr<TPulseConnection> FConnection;
     QString FFileName;
     std::unique_ptr<TPlayback> FPlayback;
+    std::unique_ptr<TLengthScan> FScan;
     // What the caller asked for; the stream itself reports when the music has played out.
     TMPModes FRequested = TMPModes::NotReady;
-    qint32 FLength = 0;
 };
