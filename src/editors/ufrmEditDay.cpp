@@ -23,7 +23,7 @@ bool TfrmEditDay::CheckNameAndDate() {
     return true;
 }
 
-bool TfrmEditDay::LoadPlan(const PlanRecord& plan) {
+bool TfrmEditDay::LoadPlan(const TPlanRecord& plan) {
     return LoadCommonFields(plan, true);
 }
 

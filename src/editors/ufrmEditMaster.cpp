@@ -218,7 +218,7 @@ bool TfrmEditMaster::CheckPlanName() {
     return true;
 }
 
-bool TfrmEditMaster::LoadCommonFields(const PlanRecord& plan, bool withLimitRange) {
+bool TfrmEditMaster::LoadCommonFields(const TPlanRecord& plan, bool withLimitRange) {
     const bool hasRange = withLimitRange && plan.LimitBeginDate != kNoLimit;
     std::optional<QDate> first, last;
     if (hasRange) {

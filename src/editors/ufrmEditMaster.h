@@ -19,7 +19,7 @@ class QMimeData;
 class QPushButton;
 class QTimer;
 class TVirtualTreeAdapter;
-struct PlanRecord;
+struct TPlanRecord;
 
 // The common window of the four plan editors: music file, begin and end time with the duration line,
 // the optional date range, the hint line, OK and Cancel, and the shared steps of every OK click.
@@ -43,7 +43,7 @@ protected:
 
     // The kind's own steps. The base has no name box and no day rule, so it accepts and loads nothing.
     virtual bool CheckNameAndDate() { return false; }
-    virtual bool LoadPlan(const PlanRecord&) { return false; }
+    virtual bool LoadPlan(const TPlanRecord&) { return false; }
     virtual void ClearInput() {}
     // The weekly editor also empties its input after an edit.
     virtual bool ClearInputAfterEdit() const { return false; }
@@ -57,7 +57,7 @@ protected:
     bool CheckPlanName();
     // LoadPlan's steps for every kind but the day controls, the duration line included; withLimitRange loads
     // the range of a recurring kind (its dates are read first, and nothing changes when one is unreadable).
-    bool LoadCommonFields(const PlanRecord& plan, bool withLimitRange);
+    bool LoadCommonFields(const TPlanRecord& plan, bool withLimitRange);
 
     void ShowPlanLong();
     bool CheckMusicAndTimes();

@@ -41,7 +41,7 @@ bool TfrmEditMonth::CheckNameAndDate() {
     return true;
 }
 
-bool TfrmEditMonth::LoadPlan(const PlanRecord& plan) {
+bool TfrmEditMonth::LoadPlan(const TPlanRecord& plan) {
     if (!LoadCommonFields(plan, true))
         return false;
     SelectComboText(cbbDay, ReadMonthPlayDate(plan.PlayDate));

@@ -32,7 +32,7 @@ bool TfrmEditOnce::CheckNameAndDate() {
     return true;
 }
 
-bool TfrmEditOnce::LoadPlan(const PlanRecord& plan) {
+bool TfrmEditOnce::LoadPlan(const TPlanRecord& plan) {
     const std::optional<QDate> day = ReadStoredDate(plan.PlayDate);
     if (!day || !LoadCommonFields(plan, false))
         return false;

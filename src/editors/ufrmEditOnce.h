@@ -13,7 +13,7 @@ public:
 
 protected:
     bool CheckNameAndDate() override;
-    bool LoadPlan(const PlanRecord& plan) override;
+    bool LoadPlan(const TPlanRecord& plan) override;
     void ClearInput() override;
 
 private:

@@ -39,7 +39,7 @@ bool TfrmEditWeek::CheckNameAndDate() {
     return true;
 }
 
-bool TfrmEditWeek::LoadPlan(const PlanRecord& plan) {
+bool TfrmEditWeek::LoadPlan(const TPlanRecord& plan) {
     if (!LoadCommonFields(plan, true))
         return false;
     const TWeekDays days = ReadWeekPlayDate(plan.PlayDate);

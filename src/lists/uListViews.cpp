@@ -82,12 +82,17 @@ TPlanReader::TPlanReader(const TSQLiteTable& table) : FTable(table) {
         FColumns[i] = table.FieldIndex(QString::fromLatin1(kFields[i]));
 }
 
-PlanRecord TPlanReader::Read() const {
+TPlanRecord TPlanReader::Read() const {
     const auto f = [this](int i) { return FTable.FieldValByIndexAsString(FColumns[i]); };
     return {f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9)};
 }
 
-void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const PlanRecord& p) {
+THolidayRecord ReadHolidayRow(const TVirtualTreeAdapter& adapter, int row) {
+    return {adapter.GetCell(1, row), adapter.GetCell(2, row), adapter.GetCell(3, row), adapter.GetCell(4, row),
+            adapter.GetCell(5, row)};
+}
+
+void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const TPlanRecord& p) {
     const QString cells[] = {p.ID,        p.PlanType, p.Status,   p.PlanName,       p.PlayDate,
                              p.BeginTime, p.EndTime,  p.MusicUrl, p.LimitBeginDate, p.LimitEndDate};
     for (int i = 0; i < 10; ++i)
@@ -134,7 +139,7 @@ void LoadHolidayList(TVirtualTreeAdapter& adapter) {
     adapter.EndUpdate();
 }
 
-PlanRecord ReadPlanRow(const TVirtualTreeAdapter& adapter, int row) {
+TPlanRecord ReadPlanRow(const TVirtualTreeAdapter& adapter, int row) {
     const auto c = [&](int col) { return adapter.GetCell(col, row); };
     return {c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8), c(9), c(10)};
 }

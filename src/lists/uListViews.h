@@ -19,9 +19,11 @@ void LoadPlanList(TVirtualTreeAdapter& adapter, const QString& planType);
 // Refills the list with all stored holidays, by begin date.
 void LoadHolidayList(TVirtualTreeAdapter& adapter);
 // Cells 1 to 10 of a plan list (or playing list) row.
-PlanRecord ReadPlanRow(const TVirtualTreeAdapter& adapter, int row);
+TPlanRecord ReadPlanRow(const TVirtualTreeAdapter& adapter, int row);
+// Cells 1 to 5 of a holiday list row.
+THolidayRecord ReadHolidayRow(const TVirtualTreeAdapter& adapter, int row);
 // Writes a plan row's cells 1 to 10.
-void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const PlanRecord& plan);
+void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const TPlanRecord& plan);
 
 class TSQLiteTable;
 
@@ -30,7 +32,7 @@ class TPlanReader {
 public:
     explicit TPlanReader(const TSQLiteTable& table);
     // The current row.
-    PlanRecord Read() const;
+    TPlanRecord Read() const;
 
 private:
     const TSQLiteTable& FTable;

@@ -10,7 +10,7 @@ const QString TRunLog::kAllTip = QStringLiteral("↓ 全部运行日志 (筛选:
 TRunLog::TRunLog(TVirtualTreeAdapter& logAdapter, const TClock& clock, QObject* parent)
     : QObject(parent), FLogAdapter(logAdapter), FClock(clock) {}
 
-void TRunLog::AddLog(const PlanRecord& p, const QString& outcome) {
+void TRunLog::AddLog(const TPlanRecord& p, const QString& outcome) {
     const QString now = FClock.Now().toString(kDateTimeFormat);
     const QString comma = QStringLiteral(",");
     InsertRecord(JoinSql({

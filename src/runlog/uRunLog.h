@@ -18,7 +18,7 @@ public:
     TRunLog(TVirtualTreeAdapter& logAdapter, const TClock& clock, QObject* parent = nullptr);
 
     // Writes one row for plan with the outcome; does not refresh the list.
-    void AddLog(const PlanRecord& plan, const QString& outcome);
+    void AddLog(const TPlanRecord& plan, const QString& outcome);
     void ShowLog(bool today);
     void DeleteAllLog();
 

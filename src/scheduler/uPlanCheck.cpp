@@ -2,6 +2,7 @@
 
 #include "SqliteHelper.h"
 #include "uClock.h"
+#include "uDueRules.h"
 #include "uListViews.h"
 #include "uSchedulerState.h"
 
@@ -68,7 +69,7 @@ void TPlanChecker::TakeTime() {
     FScanSecond = second;
 }
 
-bool TPlanChecker::BeginsInWindow(const PlanRecord& plan) const {
+bool TPlanChecker::BeginsInWindow(const TPlanRecord& plan) const {
     if (plan.BeginTime < FFirstTime || plan.BeginTime > FState.FNowTime)
         return false;
     if (plan.BeginTime == FState.FNowTime)
@@ -81,80 +82,66 @@ bool TPlanChecker::BeginsInWindow(const PlanRecord& plan) const {
 void TPlanChecker::Tick() {
     TakeTime();
     FDue.clear();
+    FCalendar.reset();
+    // One-time plans first, then daily, weekly and monthly ones: within a second they are queued in this order.
     CheckOncePlans();
-    if (!IsHolidayToday()) {
-        CheckDayPlans();
-        CheckWeekPlans();
-        CheckMonthPlans();
-    }
+    CheckDayPlans();
+    CheckWeekPlans();
+    CheckMonthPlans();
     QueueDue();
     // Only a check that ran to its end moves on; one that failed is examined again by the next.
     FLastExamined = FScanSecond;
 }
 
-void TPlanChecker::CheckOncePlans() {
-    Scan(FState.FOnceAdapter, [this](const PlanRecord& plan) { return plan.PlayDate == FState.FToday; });
+const TCalendar& TPlanChecker::Calendar() {
+    if (!FCalendar) {
+        FCalendar.emplace();
+        const TVirtualTreeAdapter& list = FState.FHolidayAdapter;
+        for (int row = 0; row < list.RowCount(); ++row)
+            FCalendar->Holidays.push_back(ReadHolidayRow(list, row));
+    }
+    return *FCalendar;
 }
 
 bool TPlanChecker::IsHolidayToday() {
-    const TVirtualTreeAdapter& list = FState.FHolidayAdapter;
-    for (int row = 0; row < list.RowCount(); ++row) {
-        if (list.GetCell(2, row) != kStatusEnabled)
-            continue;
-        const QDate begin = QDate::fromString(list.GetCell(4, row), kDateFormat);
-        const QDate end = QDate::fromString(list.GetCell(5, row), kDateFormat);
-        if (begin.isValid() && end.isValid() && begin <= FTodayDate && FTodayDate <= end)
-            return true;
-    }
-    return false;
+    FCalendar.reset();
+    return HolidayOn(FTodayDate, Calendar()) != nullptr;
 }
 
-bool TPlanChecker::LimitPasses(const PlanRecord& plan) const {
-    if (plan.LimitBeginDate == kNoLimit)
-        return true;
-    const QDate begin = QDate::fromString(plan.LimitBeginDate, kDateFormat);
-    const QDate end = QDate::fromString(plan.LimitEndDate, kDateFormat);
-    if (!begin.isValid() || !end.isValid())
-        return true; // an unreadable range holds nothing back
-    // The range holds the plan back; before and after it the plan plays as usual.
-    return FTodayDate < begin || FTodayDate > end;
-}
-
-template <typename DayTest> void TPlanChecker::Scan(const TVirtualTreeAdapter& list, DayTest dayTest) {
+void TPlanChecker::Scan(const TVirtualTreeAdapter& list) {
     for (int row = 0; row < list.RowCount(); ++row) {
         // The begin time is the cheapest and rarest match, so it is tested first; the outcome is the same.
         const QString begin = list.GetCell(kBeginTimeCell, row);
         if (begin < FFirstTime || begin > FState.FNowTime || list.GetCell(kStatusCell, row) != kStatusEnabled)
             continue;
-        PlanRecord plan = ReadPlanRow(list, row);
-        if (BeginsInWindow(plan) && dayTest(plan))
+        TPlanRecord plan = ReadPlanRow(list, row);
+        if (BeginsInWindow(plan) && DayVerdict(plan, FTodayDate, Calendar()).Due())
             FDue.push_back(std::move(plan));
     }
 }
 
+void TPlanChecker::CheckOncePlans() {
+    Scan(FState.FOnceAdapter);
+}
+
 void TPlanChecker::CheckDayPlans() {
-    Scan(FState.FDayAdapter, [this](const PlanRecord& plan) { return LimitPasses(plan); });
+    Scan(FState.FDayAdapter);
 }
 
 void TPlanChecker::CheckWeekPlans() {
-    Scan(FState.FWeekAdapter, [this](const PlanRecord& plan) {
-        return LimitPasses(plan) &&
-               plan.PlayDate.contains(kWeekDayMarks[static_cast<size_t>(FTodayDate.dayOfWeek() - 1)]);
-    });
+    Scan(FState.FWeekAdapter);
 }
 
 void TPlanChecker::CheckMonthPlans() {
-    Scan(FState.FMonthAdapter, [this](const PlanRecord& plan) {
-        return LimitPasses(plan) && ReadMonthPlayDate(plan.PlayDate) == FState.FDayOfMonth;
-    });
+    Scan(FState.FMonthAdapter);
 }
 
 void TPlanChecker::QueueDue() {
     // Scans collect kind by kind; the queue follows the begin seconds, and within one second the kinds.
     std::stable_sort(FDue.begin(), FDue.end(),
-                     [](const PlanRecord& a, const PlanRecord& b) { return a.BeginTime < b.BeginTime; });
+                     [](const TPlanRecord& a, const TPlanRecord& b) { return a.BeginTime < b.BeginTime; });
     bool onceMoved = false;
-    for (const PlanRecord& plan : FDue) {
+    for (const TPlanRecord& plan : FDue) {
         const QString key = OccurrenceKey(plan.PlanType, plan.PlanName, plan.BeginTime);
         if (FQueued.contains(key)) {
             // Found again still enabled while its entry is queued: its status update failed, so try again.
@@ -178,7 +165,7 @@ void TPlanChecker::QueueDue() {
         LoadPlanList(FState.FOnceAdapter, kPlanTypeOnce);
 }
 
-bool TPlanChecker::InPlayingList(const PlanRecord& plan) {
+bool TPlanChecker::InPlayingList(const TPlanRecord& plan) {
     const TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
     for (int row = 0; row < playing.RowCount(); ++row) {
         FState.FPlayingType = playing.GetCell(2, row);
@@ -191,7 +178,7 @@ bool TPlanChecker::InPlayingList(const PlanRecord& plan) {
 
 void TPlanChecker::AddToPlaying() {
     TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
-    const PlanRecord& plan = FState.FCurrentPlan;
+    const TPlanRecord& plan = FState.FCurrentPlan;
     if (InPlayingList(plan))
         return;
     playing.BeginUpdate();

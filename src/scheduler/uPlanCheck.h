@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uDueRules.h"
 #include "uRecords.h"
 
 #include <QDate>
@@ -40,12 +41,13 @@ public:
 
     // The scans of one check: each collects the due plans of its list; Tick then queues them.
     void CheckOncePlans();
+    // An enabled holiday covers the day of the last check.
     bool IsHolidayToday();
     void CheckDayPlans();
     void CheckWeekPlans();
     void CheckMonthPlans();
     // An entry of the plan's kind and name waits or plays.
-    bool InPlayingList(const PlanRecord& plan);
+    bool InPlayingList(const TPlanRecord& plan);
     // Appends FCurrentPlan unless an entry of the same kind and name is in the playing list.
     void AddToPlaying();
 
@@ -53,10 +55,11 @@ private:
     // Reads the clock once for the whole check and works out which seconds it examines.
     void TakeTime();
     // The begin time lies in the seconds this check examines, and a plan found late has not ended yet.
-    bool BeginsInWindow(const PlanRecord& plan) const;
-    bool LimitPasses(const PlanRecord& plan) const;
-    // Collects the enabled rows of a list that begin in the window and whose day test passes.
-    template <typename DayTest> void Scan(const TVirtualTreeAdapter& list, DayTest dayTest);
+    bool BeginsInWindow(const TPlanRecord& plan) const;
+    // Collects the rows of a list that begin in the window and fall due today.
+    void Scan(const TVirtualTreeAdapter& list);
+    // The holidays as the list holds them, read once per check.
+    const TCalendar& Calendar();
     // Queues what the scans collected, in begin-time order.
     void QueueDue();
 
@@ -70,7 +73,8 @@ private:
     QDateTime FScanSecond;
     std::optional<QDateTime> FLastExamined;
     bool FCatchUp = false;
-    std::vector<PlanRecord> FDue;
+    std::vector<TPlanRecord> FDue;
+    std::optional<TCalendar> FCalendar;
     // Occurrences queued on FMemoryDate.
     QDate FMemoryDate;
     QSet<QString> FQueued;

@@ -27,7 +27,7 @@ qint64 CountdownSeconds(const QString& text) {
 void TPlayback::CheckPlaying() {
     ShowLength();
     TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
-    PlanRecord& current = FState.FCurrentPlan;
+    TPlanRecord& current = FState.FCurrentPlan;
     current.ID = playing.GetCell(1, 0);
     current.Status = playing.GetCell(3, 0);
     current.BeginTime = playing.GetCell(6, 0);
@@ -126,7 +126,7 @@ void TPlayback::FinishFirst(const QString& outcome) {
     if (playing.RowCount() == 0)
         return;
     FState.FCurrentPlan = ReadPlanRow(playing, 0);
-    const PlanRecord plan = FState.FCurrentPlan;
+    const TPlanRecord plan = FState.FCurrentPlan;
     FRunLog.AddLog(plan, outcome);
     FRunLog.ShowLog(true);
     if (plan.PlanType == kPlanTypeOnce)
@@ -141,7 +141,7 @@ void TPlayback::StopThisPlan() {
     if (row < 0)
         return;
     FState.FCurrentPlan = ReadPlanRow(playing, row);
-    const PlanRecord plan = FState.FCurrentPlan;
+    const TPlanRecord plan = FState.FCurrentPlan;
     FRunLog.AddLog(plan, kStatusUserStopped);
     FRunLog.ShowLog(true);
     playing.DeleteRow(row);

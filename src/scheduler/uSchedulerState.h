@@ -23,7 +23,7 @@ public:
     TVirtualTreeAdapter FPlayingAdapter{true};
     TVirtualTreeAdapter FLogAdapter{true};
 
-    PlanRecord FCurrentPlan;
+    TPlanRecord FCurrentPlan;
     QString FPlayingNo;
     QString FToday;
     QString FNowTime;

@@ -29,22 +29,22 @@ inline const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 inline const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // One row of tb_Plan, texts in column order.
-struct PlanRecord {
+struct TPlanRecord {
     QString ID, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate;
-    bool operator==(const PlanRecord&) const = default;
+    bool operator==(const TPlanRecord&) const = default;
 };
 
 // One row of tb_Holiday.
-struct HolidayRecord {
+struct THolidayRecord {
     QString ID, Status, HolidayName, BeginDate, EndDate;
-    bool operator==(const HolidayRecord&) const = default;
+    bool operator==(const THolidayRecord&) const = default;
 };
 
 // One row of tb_Log.
-struct LogRecord {
+struct TLogRecord {
     QString ID, CreateTime, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate,
         LimitEndDate;
-    bool operator==(const LogRecord&) const = default;
+    bool operator==(const TLogRecord&) const = default;
 };
 
 // value as an SQL string literal: single quotes, inner single quotes doubled.

@@ -258,7 +258,7 @@ private slots:
         LoadPlanList(a, kPlanTypeDay);
         QCOMPARE(Column(a, 0), (QStringList{"1", "2"}));
         QCOMPARE(Column(a, 4), (QStringList{"早", "晚"}));
-        const PlanRecord first = ReadPlanRow(a, 0);
+        const TPlanRecord first = ReadPlanRow(a, 0);
         QCOMPARE(first.ID, QStringLiteral("2"));
         QCOMPARE(first.PlanType, kPlanTypeDay);
         QCOMPARE(first.Status, kStatusDisabled);

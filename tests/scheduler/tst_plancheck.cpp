@@ -1,118 +1,132 @@
+#include "uDueRules.h"
 #include "uSchedulerFixture.h"
+
+Q_DECLARE_METATYPE(TDayReason)
 
 class TestPlanCheck : public QObject {
     Q_OBJECT
 
 private slots:
+    // The day rules as one pure function: plan, date, second and holidays in, the verdict out.
     void dueRules_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("playDate");
         QTest::addColumn<QString>("limit");   // "begin..end" or empty
         QTest::addColumn<QString>("holiday"); // "status begin end" or empty
-        QTest::addColumn<QString>("now");
-        QTest::addColumn<int>("ms");
+        QTest::addColumn<QString>("now");     // "yyyy-MM-dd HH:mm:ss.zzz"
+        QTest::addColumn<TDayReason>("reason");
         QTest::addColumn<bool>("due");
         const QString day = kPlanTypeDay, week = kPlanTypeWeek, month = kPlanTypeMonth, once = kPlanTypeOnce;
-        QTest::newRow("daily at the start of its second") << day << "每天"
-                                                          << ""
-                                                          << ""
-                                                          << "2016-03-28 08:00:00" << 0 << true;
-        QTest::newRow("daily at the end of its second") << day << "每天"
-                                                        << ""
-                                                        << ""
-                                                        << "2016-03-28 08:00:00" << 999 << true;
-        QTest::newRow("daily a second early") << day << "每天"
-                                              << ""
-                                              << ""
-                                              << "2016-03-28 07:59:59" << 999 << false;
-        QTest::newRow("daily a second late") << day << "每天"
-                                             << ""
-                                             << ""
-                                             << "2016-03-28 08:00:01" << 0 << false;
-        QTest::newRow("weekly sunday on sunday") << week << "周日"
-                                                 << ""
-                                                 << ""
-                                                 << "2016-03-27 08:00:00" << 0 << true;
-        QTest::newRow("weekly sunday on monday") << week << "周日"
-                                                 << ""
-                                                 << ""
-                                                 << "2016-03-28 08:00:00" << 0 << false;
-        QTest::newRow("weekly mon-tue on tuesday") << week << "周一、二"
-                                                   << ""
-                                                   << ""
-                                                   << "2016-03-29 08:00:00" << 0 << true;
-        QTest::newRow("weekly mon-tue on wednesday") << week << "周一、二"
-                                                     << ""
-                                                     << ""
-                                                     << "2016-03-30 08:00:00" << 0 << false;
-        QTest::newRow("monthly day 1 on the 1st") << month << "每月 1 号"
-                                                  << ""
-                                                  << ""
-                                                  << "2016-04-01 08:00:00" << 0 << true;
-        QTest::newRow("monthly day 1 on the 11th") << month << "每月 1 号"
-                                                   << ""
-                                                   << ""
-                                                   << "2016-04-11 08:00:00" << 0 << false;
-        QTest::newRow("monthly day 31 on April 30") << month << "每月 31 号"
-                                                    << ""
-                                                    << ""
-                                                    << "2016-04-30 08:00:00" << 0 << false;
-        QTest::newRow("monthly day 31 on May 31") << month << "每月 31 号"
-                                                  << ""
-                                                  << ""
-                                                  << "2016-05-31 08:00:00" << 0 << true;
-        QTest::newRow("one-time today") << once << "2016-03-28"
-                                        << ""
-                                        << ""
-                                        << "2016-03-28 08:00:00" << 0 << true;
-        QTest::newRow("one-time tomorrow") << once << "2016-03-29"
-                                           << ""
-                                           << ""
-                                           << "2016-03-28 08:00:00" << 0 << false;
-        QTest::newRow("due the day before the range") << day << "每天"
-                                                      << "2016-05-01..2016-05-03"
-                                                      << ""
-                                                      << "2016-04-30 08:00:00" << 0 << true;
-        QTest::newRow("held back on the first day") << day << "每天"
-                                                    << "2016-05-01..2016-05-03"
-                                                    << ""
-                                                    << "2016-05-01 08:00:00" << 0 << false;
-        QTest::newRow("held back on the last day") << day << "每天"
-                                                   << "2016-05-01..2016-05-03"
-                                                   << ""
-                                                   << "2016-05-03 08:00:00" << 0 << false;
-        QTest::newRow("due the day after the range") << day << "每天"
-                                                     << "2016-05-01..2016-05-03"
-                                                     << ""
-                                                     << "2016-05-04 08:00:00" << 0 << true;
-        QTest::newRow("weekly held back in its range") << week << "周一"
-                                                       << "2016-03-28..2016-03-28"
-                                                       << ""
-                                                       << "2016-03-28 08:00:00" << 0 << false;
-        QTest::newRow("holiday today holds daily back") << day << "每天"
-                                                        << ""
-                                                        << "已启用 2016-03-28 2016-03-28"
-                                                        << "2016-03-28 08:00:00" << 0 << false;
-        QTest::newRow("holiday holds monthly back") << month << "每月 28 号"
-                                                    << ""
-                                                    << "已启用 2016-03-01 2016-03-28"
-                                                    << "2016-03-28 08:00:00" << 0 << false;
-        QTest::newRow("holiday starting today") << week << "周一"
+        const auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
+        using R = TDayReason;
+        row("daily at the start of its second") << day << "每天"
                                                 << ""
-                                                << "已启用 2016-03-28 2016-04-03"
-                                                << "2016-03-28 08:00:00" << 0 << false;
-        QTest::newRow("holiday leaves one-time alone") << once << "2016-03-28"
-                                                       << ""
-                                                       << "已启用 2016-03-28 2016-03-28"
-                                                       << "2016-03-28 08:00:00" << 0 << true;
-        QTest::newRow("disabled holiday") << day << "每天"
+                                                << ""
+                                                << "2016-03-28 08:00:00.000" << R::Due << true;
+        row("daily at the end of its second") << day << "每天"
+                                              << ""
+                                              << ""
+                                              << "2016-03-28 08:00:00.999" << R::Due << true;
+        row("daily a second early") << day << "每天"
+                                    << ""
+                                    << ""
+                                    << "2016-03-28 07:59:59.999" << R::Due << false;
+        row("daily a second late") << day << "每天"
+                                   << ""
+                                   << ""
+                                   << "2016-03-28 08:00:01.000" << R::Due << false;
+        row("weekly sunday on sunday") << week << "周日"
+                                       << ""
+                                       << ""
+                                       << "2016-03-27 08:00:00.000" << R::Due << true;
+        row("weekly sunday on monday") << week << "周日"
+                                       << ""
+                                       << ""
+                                       << "2016-03-28 08:00:00.000" << R::NotThisDay << false;
+        row("weekly mon-tue on tuesday") << week << "周一、二"
+                                         << ""
+                                         << ""
+                                         << "2016-03-29 08:00:00.000" << R::Due << true;
+        row("weekly mon-tue on wednesday") << week << "周一、二"
+                                           << ""
+                                           << ""
+                                           << "2016-03-30 08:00:00.000" << R::NotThisDay << false;
+        row("monthly day 1 on the 1st") << month << "每月 1 号"
+                                        << ""
+                                        << ""
+                                        << "2016-04-01 08:00:00.000" << R::Due << true;
+        row("monthly day 1 on the 11th") << month << "每月 1 号"
+                                         << ""
+                                         << ""
+                                         << "2016-04-11 08:00:00.000" << R::NotThisDay << false;
+        row("monthly day 31 on April 30") << month << "每月 31 号"
                                           << ""
-                                          << "已禁用 2016-03-28 2016-03-28"
-                                          << "2016-03-28 08:00:00" << 0 << true;
-        QTest::newRow("holiday ended yesterday") << day << "每天"
-                                                 << ""
-                                                 << "已启用 2016-03-20 2016-03-27"
-                                                 << "2016-03-28 08:00:00" << 0 << true;
+                                          << ""
+                                          << "2016-04-30 08:00:00.000" << R::NotThisDay << false;
+        row("monthly day 31 on May 31") << month << "每月 31 号"
+                                        << ""
+                                        << ""
+                                        << "2016-05-31 08:00:00.000" << R::Due << true;
+        row("one-time today") << once << "2016-03-28"
+                              << ""
+                              << ""
+                              << "2016-03-28 08:00:00.000" << R::Due << true;
+        row("one-time tomorrow") << once << "2016-03-29"
+                                 << ""
+                                 << ""
+                                 << "2016-03-28 08:00:00.000" << R::NotThisDay << false;
+        row("due the day before the range") << day << "每天"
+                                            << "2016-05-01..2016-05-03"
+                                            << ""
+                                            << "2016-04-30 08:00:00.000" << R::Due << true;
+        row("held back on the first day") << day << "每天"
+                                          << "2016-05-01..2016-05-03"
+                                          << ""
+                                          << "2016-05-01 08:00:00.000" << R::Limit << false;
+        row("held back on the last day") << day << "每天"
+                                         << "2016-05-01..2016-05-03"
+                                         << ""
+                                         << "2016-05-03 08:00:00.000" << R::Limit << false;
+        row("due the day after the range") << day << "每天"
+                                           << "2016-05-01..2016-05-03"
+                                           << ""
+                                           << "2016-05-04 08:00:00.000" << R::Due << true;
+        row("weekly held back in its range") << week << "周一"
+                                             << "2016-03-28..2016-03-28"
+                                             << ""
+                                             << "2016-03-28 08:00:00.000" << R::Limit << false;
+        row("an unreadable range holds nothing back") << day << "每天"
+                                                      << "2016-13-01..2016-05-03"
+                                                      << ""
+                                                      << "2016-05-01 08:00:00.000" << R::Due << true;
+        row("one-time ignores a range") << once << "2016-03-28"
+                                        << "2016-03-28..2016-03-28"
+                                        << ""
+                                        << "2016-03-28 08:00:00.000" << R::Due << true;
+        row("holiday today holds daily back") << day << "每天"
+                                              << ""
+                                              << "已启用 2016-03-28 2016-03-28"
+                                              << "2016-03-28 08:00:00.000" << R::Holiday << false;
+        row("holiday holds monthly back") << month << "每月 28 号"
+                                          << ""
+                                          << "已启用 2016-03-01 2016-03-28"
+                                          << "2016-03-28 08:00:00.000" << R::Holiday << false;
+        row("holiday starting today") << week << "周一"
+                                      << ""
+                                      << "已启用 2016-03-28 2016-04-03"
+                                      << "2016-03-28 08:00:00.000" << R::Holiday << false;
+        row("holiday leaves one-time alone") << once << "2016-03-28"
+                                             << ""
+                                             << "已启用 2016-03-28 2016-03-28"
+                                             << "2016-03-28 08:00:00.000" << R::Due << true;
+        row("disabled holiday") << day << "每天"
+                                << ""
+                                << "已禁用 2016-03-28 2016-03-28"
+                                << "2016-03-28 08:00:00.000" << R::Due << true;
+        row("holiday ended yesterday") << day << "每天"
+                                       << ""
+                                       << "已启用 2016-03-20 2016-03-27"
+                                       << "2016-03-28 08:00:00.000" << R::Due << true;
     }
     void dueRules() {
         QFETCH(QString, type);
@@ -120,20 +134,52 @@ private slots:
         QFETCH(QString, limit);
         QFETCH(QString, holiday);
         QFETCH(QString, now);
-        QFETCH(int, ms);
+        QFETCH(TDayReason, reason);
         QFETCH(bool, due);
-        TSchedulerFixture f;
         const QStringList range = limit.split(QStringLiteral(".."));
-        f.AddPlan(type, QStringLiteral("铃"), playDate, QStringLiteral("08:00:00"), QStringLiteral("08:45:00"),
-                  limit.isEmpty() ? kNoLimit : range[0], limit.isEmpty() ? kNoLimit : range[1]);
+        const TPlanRecord plan{QStringLiteral("1"),
+                               type,
+                               kStatusEnabled,
+                               QStringLiteral("铃"),
+                               playDate,
+                               QStringLiteral("08:00:00"),
+                               QStringLiteral("08:45:00"),
+                               QStringLiteral("/m.mp3"),
+                               limit.isEmpty() ? kNoLimit : range[0],
+                               limit.isEmpty() ? kNoLimit : range[1]};
+        TCalendar calendar;
         if (!holiday.isEmpty()) {
             const QStringList h = holiday.split(QLatin1Char(' '));
-            f.AddHoliday(h[0], h[1], h[2]);
+            calendar.Holidays.push_back({QStringLiteral("1"), h[0], QStringLiteral("假"), h[1], h[2]});
         }
+        const QDateTime at = QDateTime::fromString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        const TDayVerdict verdict = DayVerdict(plan, at.date(), calendar);
+        QCOMPARE(verdict.Reason, reason);
+        QCOMPARE(verdict.HolidayName, reason == TDayReason::Holiday ? QStringLiteral("假") : QString());
+        QCOMPARE(FallsDue(plan, at.date(), at.time().toString(kTimeFormat), calendar), due);
+    }
+
+    // The checker applies the same rules to the loaded lists.
+    void theCheckerQueuesWhatTheRulesSay() {
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("日"), kEveryDay, QStringLiteral("08:00:00"));
+        f.AddPlan(kPlanTypeWeek, QStringLiteral("周一"), QStringLiteral("周一"), QStringLiteral("08:00:00"));
+        f.AddPlan(kPlanTypeWeek, QStringLiteral("周二"), QStringLiteral("周二"), QStringLiteral("08:00:00"));
+        f.AddPlan(kPlanTypeMonth, QStringLiteral("月"), QStringLiteral("每月 28 号"), QStringLiteral("08:00:00"),
+                  QStringLiteral("09:00:00"), QStringLiteral("2016-03-28"), QStringLiteral("2016-03-28"));
+        f.AddPlan(kPlanTypeOnce, QStringLiteral("次"), QStringLiteral("2016-03-28"), QStringLiteral("08:00:00"));
         f.LoadAll();
-        f.AtMs(now, ms);
         f.Checker.Tick();
-        QCOMPARE(f.Playing(), due ? QStringList{QStringLiteral("铃")} : QStringList{});
+        QCOMPARE(f.Playing(), (QStringList{"次", "日", "周一"}));
+
+        // A holiday added and its list reloaded holds the recurring ones back the next day.
+        f.AddHoliday(kStatusEnabled, QStringLiteral("2016-03-29"), QStringLiteral("2016-03-29"));
+        f.LoadAll();
+        f.State.FPlayingAdapter.Clear();
+        f.At(QStringLiteral("2016-03-29 08:00:00"));
+        f.Checker.Tick();
+        QVERIFY(f.Checker.IsHolidayToday());
+        QCOMPARE(f.Playing(), QStringList{});
     }
 
     void disabledPlansAreNeverDue() {
@@ -310,7 +356,7 @@ private slots:
         f.AddPlan(kPlanTypeDay, QStringLiteral("歌"), kEveryDay, QStringLiteral("08:00:05"),
                   QStringLiteral("09:00:00"));
         f.LoadAll();
-        PlanRecord bell = ReadPlanRow(f.State.FDayAdapter, 0);
+        TPlanRecord bell = ReadPlanRow(f.State.FDayAdapter, 0);
         f.At(QStringLiteral("2016-03-27 08:00:03")); // yesterday's run does not count
         f.RunLog.AddLog(bell, kStatusDone);
         f.At(QStringLiteral("2016-03-28 08:00:03"));

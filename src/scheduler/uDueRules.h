@@ -1,0 +1,41 @@
+#pragma once
+
+#include "uRecords.h"
+
+#include <QDate>
+
+#include <vector>
+
+// The calendar the day rules look at besides the plan itself.
+struct TCalendar {
+    std::vector<THolidayRecord> Holidays;
+};
+
+// Why a plan does or does not fall due on a day.
+enum class TDayReason {
+    Due,
+    NotEnabled, // its status is not 已启用
+    NotThisDay, // its date, weekday or day of the month is another
+    Holiday,    // an enabled holiday covers the day (recurring plans only)
+    Limit,      // the day lies in the plan's own range of held-back days (recurring plans only)
+};
+
+struct TDayVerdict {
+    TDayReason Reason = TDayReason::NotThisDay;
+    // The holiday that holds the plan back.
+    QString HolidayName;
+    bool Due() const { return Reason == TDayReason::Due; }
+};
+
+// The enabled holiday covering date (both ends included), or nullptr. Unreadable dates never count.
+const THolidayRecord* HolidayOn(const QDate& date, const TCalendar& calendar);
+
+// Does the plan fall due on this date (at its begin time)? One-time plans on their play date; daily plans every
+// day, weekly plans on their weekdays, monthly plans on their day of the month (not in months without it), none
+// of the three on a holiday or inside their own limit range. Only 已启用 plans fall due.
+TDayVerdict DayVerdict(const TPlanRecord& plan, const QDate& date, const TCalendar& calendar);
+
+// Does the plan fall due on this date at this second ("HH:mm:ss")?
+inline bool FallsDue(const TPlanRecord& plan, const QDate& date, const QString& second, const TCalendar& calendar) {
+    return plan.BeginTime == second && DayVerdict(plan, date, calendar).Due();
+}
