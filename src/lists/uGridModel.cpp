@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-const QColor TGridModel::kHotRowColour = QColor(174, 211, 142);
-
 int TGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : RowCount();
 }
@@ -20,14 +18,14 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         return text;
-    case Qt::ForegroundRole:
-        if (FColourRule)
-            if (const auto colour = FColourRule(text))
-                return *colour;
+    case kCellStateRole:
+        if (FStateRule)
+            if (const TCellState state = FStateRule(text); state != TCellState::Plain)
+                return static_cast<int>(state);
         return {};
-    case Qt::BackgroundRole:
+    case kHotRowRole:
         if (index.row() == FHotRow)
-            return kHotRowColour;
+            return true;
         return {};
     default:
         return {};
@@ -153,7 +151,7 @@ void TGridModel::SetHotRow(int row) {
     FHotRow = row;
     const int last = std::max(0, columnCount() - 1);
     if (old >= 0)
-        emit dataChanged(index(old, 0), index(old, last), {Qt::BackgroundRole});
+        emit dataChanged(index(old, 0), index(old, last), {kHotRowRole});
     if (row >= 0)
-        emit dataChanged(index(row, 0), index(row, last), {Qt::BackgroundRole});
+        emit dataChanged(index(row, 0), index(row, last), {kHotRowRole});
 }

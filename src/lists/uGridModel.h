@@ -1,19 +1,19 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QColor>
 #include <QString>
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <vector>
 
 // The texts of one row: cells 0 to 50.
 using TGridData = std::array<QString, 51>;
 
-// Picks the text colour of a cell from its whole text; nothing keeps the list's normal colour.
-using TTextColourRule = std::function<std::optional<QColor>(const QString&)>;
+// What a cell's text stands for; the view shows each state in its own colour, so the model needs no Qt Gui.
+enum class TCellState { Plain, Enabled, Disabled, Playing, Waiting, Failed };
+// Picks the state of a cell from its whole text.
+using TCellStateRule = std::function<TCellState(const QString&)>;
 
 // Rows of 51 texts addressed by column and row number, with O(1) access. Qt Core only.
 class TGridModel : public QAbstractTableModel {
@@ -21,6 +21,10 @@ class TGridModel : public QAbstractTableModel {
 
 public:
     using QAbstractTableModel::QAbstractTableModel;
+
+    // Besides the text: a cell's TCellState (as int; none for Plain), and true on the row under the pointer.
+    static constexpr int kCellStateRole = Qt::UserRole + 1;
+    static constexpr int kHotRowRole = Qt::UserRole + 2;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -53,19 +57,17 @@ public:
     // Reorders the rows (stable) by compare(a, b) < 0.
     void SortRows(const std::function<int(const TGridData&, const TGridData&)>& compare);
 
-    void SetTextColourRule(TTextColourRule rule) { FColourRule = std::move(rule); }
-    // The row under the mouse pointer, or -1; painted with the hot-row background.
+    void SetCellStateRule(TCellStateRule rule) { FStateRule = std::move(rule); }
+    // The row under the mouse pointer, or -1; the view paints it with the hot-row background.
     void SetHotRow(int row);
     int HotRow() const { return FHotRow; }
-
-    static const QColor kHotRowColour;
 
 private:
     bool ValidCell(int col, int row) const;
 
     std::vector<TGridData> FRows;
     std::vector<TColumn> FColumns;
-    TTextColourRule FColourRule;
+    TCellStateRule FStateRule;
     int FHotRow = -1;
     int FUpdateDepth = 0;
     int FDirtyFirst = -1;

@@ -32,16 +32,18 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         // The hot row's background shows through the selection highlight only when not selected.
-        const QVariant background = index.data(Qt::BackgroundRole);
-        if (background.isValid())
-            painter->fillRect(option.rect, background.value<QColor>());
+        if (index.data(TGridModel::kHotRowRole).isValid())
+            painter->fillRect(option.rect, kHotRowColour);
         QStyleOptionViewItem opt(option);
         opt.state &= ~QStyle::State_HasFocus;
         initStyleOption(&opt, index);
-        // A status keeps its colour when its row is selected.
-        const QVariant foreground = index.data(Qt::ForegroundRole);
-        if (foreground.isValid())
-            opt.palette.setColor(QPalette::HighlightedText, foreground.value<QColor>());
+        // A status shows in its colour, also when its row is selected.
+        const QVariant state = index.data(TGridModel::kCellStateRole);
+        if (const QColor colour = CellStateColour(static_cast<TCellState>(state.toInt()));
+            state.isValid() && colour.isValid()) {
+            opt.palette.setColor(QPalette::Text, colour);
+            opt.palette.setColor(QPalette::HighlightedText, colour);
+        }
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
@@ -121,7 +123,7 @@ private:
             return;
         QPainter painter(FView->viewport());
         painter.fillRect(QRect(ColumnsEnd(), cell.top(), FView->viewport()->width() - ColumnsEnd(), cell.height()),
-                         TGridModel::kHotRowColour);
+                         kHotRowColour);
     }
 
     QTreeView* FView;
@@ -135,6 +137,22 @@ void ApplyColumn(QTreeView* view, const TGridModel* model, int col) {
 }
 
 } // namespace
+
+QColor CellStateColour(TCellState state) {
+    switch (state) {
+    case TCellState::Enabled:
+    case TCellState::Playing:
+        return {0, 128, 0};
+    case TCellState::Disabled:
+    case TCellState::Failed:
+        return {255, 0, 0};
+    case TCellState::Waiting:
+        return {0, 0, 255};
+    case TCellState::Plain:
+        break;
+    }
+    return {};
+}
 
 void AttachGridView(QTreeView* view, TVirtualTreeAdapter* adapter) {
     TGridModel* model = adapter->Model();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "uGridModel.h"
+
+#include <QColor>
+
 class QTreeView;
 class TVirtualTreeAdapter;
 
@@ -8,3 +12,8 @@ class TVirtualTreeAdapter;
 // selected at a time, tooltips, a light-green row under the mouse, and a right click that never moves the
 // focused row.
 void AttachGridView(QTreeView* view, TVirtualTreeAdapter* adapter);
+
+// The background of the row under the pointer.
+inline const QColor kHotRowColour{174, 211, 142};
+// The text colour of a cell state; invalid for Plain (the list's own colour).
+QColor CellStateColour(TCellState state);

@@ -5,10 +5,6 @@
 
 namespace {
 
-const QColor kGreen(0, 128, 0);
-const QColor kRed(255, 0, 0);
-const QColor kBlue(0, 0, 255);
-
 struct TColumnDef {
     const char16_t* Caption;
     int Width;
@@ -52,24 +48,24 @@ void SetupLogColumns(TVirtualTreeAdapter& adapter) {
 }
 
 void UsePlanListColours(TVirtualTreeAdapter& adapter) {
-    adapter.Model()->SetTextColourRule([](const QString& text) -> std::optional<QColor> {
+    adapter.Model()->SetCellStateRule([](const QString& text) {
         if (text == kStatusEnabled)
-            return kGreen;
+            return TCellState::Enabled;
         if (text == kStatusDisabled)
-            return kRed;
-        return std::nullopt;
+            return TCellState::Disabled;
+        return TCellState::Plain;
     });
 }
 
 void UsePlayingListColours(TVirtualTreeAdapter& adapter) {
-    adapter.Model()->SetTextColourRule([](const QString& text) -> std::optional<QColor> {
+    adapter.Model()->SetCellStateRule([](const QString& text) {
         if (text == kStatusPlaying)
-            return kGreen;
+            return TCellState::Playing;
         if (text == kStatusWaiting)
-            return kBlue;
+            return TCellState::Waiting;
         if (text == kStatusPlayFailed)
-            return kRed;
-        return std::nullopt;
+            return TCellState::Failed;
+        return TCellState::Plain;
     });
 }
 

@@ -9,8 +9,8 @@ void SetupPlanColumns(TVirtualTreeAdapter& adapter);
 void SetupHolidayColumns(TVirtualTreeAdapter& adapter);
 void SetupLogColumns(TVirtualTreeAdapter& adapter);
 
-// Text colours: plan and holiday lists show the enabled and disabled texts in green and red; the playing
-// and log lists show playing green, waiting blue and failed runs red.
+// Cell states: plan and holiday lists mark the enabled and disabled texts (shown green and red); the playing
+// and log lists mark playing, waiting and failed runs (green, blue, red).
 void UsePlanListColours(TVirtualTreeAdapter& adapter);
 void UsePlayingListColours(TVirtualTreeAdapter& adapter);
 

@@ -361,7 +361,8 @@ private slots:
         SetupPlanColumns(a);
         a.AddRows(1);
         a.SetCell(4, 0, text); // any column, a name that reads like a status too
-        QCOMPARE(a.Model()->index(0, 4).data(Qt::ForegroundRole).value<QColor>(), colour);
+        const QVariant state = a.Model()->index(0, 4).data(TGridModel::kCellStateRole);
+        QCOMPARE(state.isValid() ? CellStateColour(static_cast<TCellState>(state.toInt())) : QColor(), colour);
     }
 
     void hotRowSpansTheWholeWidth_data() {
@@ -385,15 +386,15 @@ private slots:
         const QImage shot = list.Shot();
         const QRect band(0, list.RowRect(2, 4).top() + 3, shot.width(), 12);
         const QRect rightPart(columnsEnd + 5, band.top(), shot.width() - columnsEnd - 10, band.height());
-        QVERIFY(PixelsOf(shot, rightPart, TGridModel::kHotRowColour) > rightPart.width() * rightPart.height() * 9 / 10);
-        QVERIFY(PixelsOf(shot, QRect(2, band.top(), 40, band.height()), TGridModel::kHotRowColour) > 200);
+        QVERIFY(PixelsOf(shot, rightPart, kHotRowColour) > rightPart.width() * rightPart.height() * 9 / 10);
+        QVERIFY(PixelsOf(shot, QRect(2, band.top(), 40, band.height()), kHotRowColour) > 200);
         const QRect otherRow(columnsEnd + 5, list.RowRect(0, 4).top() + 3, 50, 12);
-        QCOMPARE(PixelsOf(shot, otherRow, TGridModel::kHotRowColour), 0);
+        QCOMPARE(PixelsOf(shot, otherRow, kHotRowColour), 0);
 
         // Moving to the next row right of the columns moves the band with it.
         QTest::mouseMove(list.View.viewport(), QPoint(columnsEnd + 100, list.RowRect(1, 4).center().y()));
         QTRY_COMPARE(list.Adapter.Model()->HotRow(), 1);
-        QTRY_COMPARE(PixelsOf(list.Shot(), rightPart, TGridModel::kHotRowColour), 0);
+        QTRY_COMPARE(PixelsOf(list.Shot(), rightPart, kHotRowColour), 0);
     }
 
     void statusColoursShowOnTheSelectedRow_data() {
@@ -606,8 +607,8 @@ private slots:
         const QPoint row1 = view.visualRect(a.Model()->index(1, 4)).center();
         QTest::mouseMove(view.viewport(), row1);
         QTRY_COMPARE(a.Model()->HotRow(), 1);
-        QCOMPARE(a.Model()->index(1, 6).data(Qt::BackgroundRole).value<QColor>(), QColor(174, 211, 142));
-        QVERIFY(!a.Model()->index(0, 6).data(Qt::BackgroundRole).isValid());
+        QVERIFY(a.Model()->index(1, 6).data(TGridModel::kHotRowRole).toBool());
+        QVERIFY(!a.Model()->index(0, 6).data(TGridModel::kHotRowRole).isValid());
 
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, row1);
         QCOMPARE(a.FocusedRow(), 1);
