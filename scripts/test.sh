@@ -3,16 +3,22 @@
 # (Xvfb, for the person layer: ctest label "person") and runs every test.
 #   scripts/test.sh               the normal build
 #   VELTO_SANITIZE=1 scripts/test.sh   the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   VELTO_GUI=0 scripts/test.sh        the core alone, built without Qt Widgets, and its tests
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
 build=build-test
 sanitize=OFF
+gui=ON
 if [ "${VELTO_SANITIZE:-0}" = 1 ]; then
     build=build-sanitize
     sanitize=ON
 fi
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON -DVELTO_SANITIZE=$sanitize >/dev/null
+if [ "${VELTO_GUI:-1}" = 0 ]; then
+    build=build-core
+    gui=OFF
+fi
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON -DVELTO_SANITIZE=$sanitize -DVELTO_GUI=$gui >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 T=$(mktemp -d /tmp/velto-test.XXXXXX)

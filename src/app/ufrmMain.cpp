@@ -15,6 +15,7 @@
 #include "ufrmEditMonth.h"
 #include "ufrmEditOnce.h"
 #include "ufrmEditWeek.h"
+#include "uSettingsKeys.h"
 #include "ufrmSetting.h"
 
 #include <QApplication>

@@ -3,13 +3,13 @@
 #include "IniHelper.h"
 #include "uClock.h"
 #include "uMessages.h"
+#include "uSettingsKeys.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace {
 
-const QString kSection = QStringLiteral("Main");
 const QString kShutdownProgram = QStringLiteral("shutdown");
 
 // A forced power-off and a reboot, each a minute from now, and the abort of a pending one.
@@ -23,11 +23,11 @@ const QString kRestartQuestion =
     QStringLiteral("您设置了【定时重启】功能\r\r电脑将在【一分钟内重启】\r\r如须取消这次重启操作，请选择【否】 ");
 
 bool ReadSwitch(const QString& key) {
-    return IniReadBool(kSection, key, false, kConfigFile);
+    return IniReadBool(kSettingsSection, key, false, kConfigFile);
 }
 
 QString ReadTime(const QString& key) {
-    return IniReadString(kSection, key, QStringLiteral("00:00:00"), kConfigFile);
+    return IniReadString(kSettingsSection, key, QStringLiteral("00:00:00"), kConfigFile);
 }
 
 bool Due(const QString& now, bool on1, const QString& time1, bool on2, const QString& time2, bool on3,
@@ -134,19 +134,17 @@ void TProcessLauncher::Ended(QProcess* process, bool beforeNext, const QString& 
 
 TPowerSettings ReadPowerSettings() {
     TPowerSettings s;
-    s.FShutdown1 = ReadSwitch(QStringLiteral("Shutdown1"));
-    s.FShutdown2 = ReadSwitch(QStringLiteral("Shutdown2"));
-    s.FShutdown3 = ReadSwitch(QStringLiteral("Shutdown3"));
-    s.FShutTime1 = ReadTime(QStringLiteral("ShutTime1"));
-    s.FShutTime2 = ReadTime(QStringLiteral("ShutTime2"));
-    s.FShutTime3 = ReadTime(QStringLiteral("ShutTime3"));
-    s.FRestart1 = ReadSwitch(QStringLiteral("Restart1"));
-    s.FRestart2 = ReadSwitch(QStringLiteral("Restart2"));
-    s.FRestart3 = ReadSwitch(QStringLiteral("Restart3"));
-    s.FRestTime1 = ReadTime(QStringLiteral("RestTime1"));
-    s.FRestTime2 = ReadTime(QStringLiteral("RestTime2"));
-    s.FRestTime3 = ReadTime(QStringLiteral("RestTime3"));
+    bool* const switches[] = {&s.FShutdown1, &s.FShutdown2, &s.FShutdown3, &s.FRestart1, &s.FRestart2, &s.FRestart3};
+    QString* const times[] = {&s.FShutTime1, &s.FShutTime2, &s.FShutTime3, &s.FRestTime1, &s.FRestTime2, &s.FRestTime3};
+    for (size_t i = 0; i < kTimeSwitchKeys.size(); ++i) {
+        *switches[i] = ReadSwitch(kTimeSwitchKeys[i].SwitchKey);
+        *times[i] = ReadTime(kTimeSwitchKeys[i].TimeKey);
+    }
     return s;
+}
+
+bool ReadCatchUpSetting() {
+    return ReadSwitch(kCatchUpKey);
 }
 
 TShutdownTimer::TShutdownTimer(const TClock& clock, TCommandLauncher& launcher) : FClock(clock), FLauncher(launcher) {

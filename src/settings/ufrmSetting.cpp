@@ -4,6 +4,7 @@
 #include "uAutostart.h"
 #include "uClock.h"
 #include "uMessages.h"
+#include "uSettingsKeys.h"
 #include "uProgramFont.h"
 
 #include "uWindowKeys.h"
@@ -20,11 +21,9 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("Main");
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 const QString kAutostartFailed = QStringLiteral("设置【开机自动启动】失败，可能被360、金山等软件阻止！");
 const QString kSaveFailed = QStringLiteral("保存设置失败，无法写入配置文件！");
-const QString kCatchUpKey = QStringLiteral("CatchUp");
 // The catch-up switch sits under the log-on switch and moves everything below it down by this much.
 constexpr int kCatchUpRow = 28;
 
@@ -42,10 +41,6 @@ QString SwitchText(bool on) {
 }
 
 } // namespace
-
-bool ReadCatchUpSetting() {
-    return IniReadBool(kSection, kCatchUpKey, false, kConfigFile);
-}
 
 TfrmSetting::TfrmSetting(std::function<QString()> programPath, std::function<void()> onSaved, const TClock& clock,
                          QWidget* parent)
@@ -79,24 +74,19 @@ void TfrmSetting::CreateControls() {
         line->setFrameShadow(QFrame::Sunken);
     }
 
+    // Captions and places of the switches of kTimeSwitchKeys, in the same order; the objects are named after
+    // their switch key (chkShutdown1, tpShutdown1, ...).
     struct TRow {
-        const char16_t* Name; // suffix of chk.../tp...
         const char16_t* Caption;
-        const char16_t* SwitchKey;
-        const char16_t* TimeKey;
         int Top;
     };
     static constexpr TRow kRows[] = {
-        {u"Shutdown1", u"定时关机1  (24小时制):", u"Shutdown1", u"ShutTime1", 119},
-        {u"Shutdown2", u"定时关机2  (24小时制):", u"Shutdown2", u"ShutTime2", 151},
-        {u"Shutdown3", u"定时关机3  (24小时制):", u"Shutdown3", u"ShutTime3", 183},
-        {u"Restart1", u"定时重启1  (24小时制):", u"Restart1", u"RestTime1", 227},
-        {u"Restart2", u"定时重启2  (24小时制):", u"Restart2", u"RestTime2", 259},
-        {u"Restart3", u"定时重启3  (24小时制):", u"Restart3", u"RestTime3", 291},
+        {u"定时关机1  (24小时制):", 119}, {u"定时关机2  (24小时制):", 151}, {u"定时关机3  (24小时制):", 183},
+        {u"定时重启1  (24小时制):", 227}, {u"定时重启2  (24小时制):", 259}, {u"定时重启3  (24小时制):", 291},
     };
     for (size_t i = 0; i < FTimeSwitches.size(); ++i) {
         const TRow& row = kRows[i];
-        const QString name = QString::fromUtf16(row.Name);
+        const QString& name = kTimeSwitchKeys[i].SwitchKey;
         TTimeSwitch& timeSwitch = FTimeSwitches[i];
         const int top = row.Top + kCatchUpRow;
         timeSwitch.Check = Make<QCheckBox>(this, QStringLiteral("chk") + name, 71, top, 178, 22);
@@ -105,8 +95,8 @@ void TfrmSetting::CreateControls() {
         timeSwitch.Picker->setDisplayFormat(kTimeFormat);
         timeSwitch.Picker->setTime(QTime(0, 0, 0));
         timeSwitch.Picker->setEnabled(false);
-        timeSwitch.SwitchKey = QString::fromUtf16(row.SwitchKey);
-        timeSwitch.TimeKey = QString::fromUtf16(row.TimeKey);
+        timeSwitch.SwitchKey = kTimeSwitchKeys[i].SwitchKey;
+        timeSwitch.TimeKey = kTimeSwitchKeys[i].TimeKey;
     }
 
     lblMsg = Make<QLabel>(this, QStringLiteral("lblMsg"), 71, 333 + kCatchUpRow, 265, 22);
@@ -166,11 +156,11 @@ void TfrmSetting::CenterOnParent() {
 }
 
 void TfrmSetting::LoadSettings() {
-    chkAutorun->setChecked(IniReadBool(kSection, QStringLiteral("Autorun"), false, kConfigFile));
+    chkAutorun->setChecked(IniReadBool(kSettingsSection, kAutorunKey, false, kConfigFile));
     chkCatchUp->setChecked(ReadCatchUpSetting());
     for (const TTimeSwitch& timeSwitch : FTimeSwitches) {
-        timeSwitch.Check->setChecked(IniReadBool(kSection, timeSwitch.SwitchKey, false, kConfigFile));
-        timeSwitch.Picker->setTime(IniReadTime(kSection, timeSwitch.TimeKey, QTime(0, 0, 0), kConfigFile));
+        timeSwitch.Check->setChecked(IniReadBool(kSettingsSection, timeSwitch.SwitchKey, false, kConfigFile));
+        timeSwitch.Picker->setTime(IniReadTime(kSettingsSection, timeSwitch.TimeKey, QTime(0, 0, 0), kConfigFile));
         timeSwitch.Picker->setEnabled(timeSwitch.Check->isChecked());
     }
 }
@@ -194,9 +184,9 @@ void TfrmSetting::btnSaveClick() {
 
 bool TfrmSetting::SaveToFile() {
     auto write = [](const QString& key, const QString& value) {
-        return IniWriteString(kSection, key, value, kConfigFile);
+        return IniWriteString(kSettingsSection, key, value, kConfigFile);
     };
-    bool ok = write(QStringLiteral("Autorun"), SwitchText(chkAutorun->isChecked()));
+    bool ok = write(kAutorunKey, SwitchText(chkAutorun->isChecked()));
     ok = write(kCatchUpKey, SwitchText(chkCatchUp->isChecked())) && ok;
     // Shutdown switches, shutdown times, restart switches, restart times; the times also when off.
     for (size_t group = 0; group < FTimeSwitches.size(); group += 3) {

@@ -13,9 +13,6 @@ class QPushButton;
 class QTimeEdit;
 class TClock;
 
-// The catch-up switch (补播) as saved; off when unset.
-bool ReadCatchUpSetting();
-
 // The settings window: start at log-on, catch-up of missed plans, three shutdown and three restart times with their
 // switches, kept in the settings file. Created once, shown modeless; closing only hides it.
 class TfrmSetting : public QWidget {

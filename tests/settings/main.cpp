@@ -1,14 +1,22 @@
+// One executable runs several test classes; it fails when any of them fails.
+#ifdef VELTO_SETTINGS_WINDOW_TESTS
 #include <QApplication>
-
+using TApplication = QApplication;
+int RunFrmSettingTests(int argc, char** argv);
+constexpr auto kRuns = {RunFrmSettingTests};
+#else
+#include <QCoreApplication>
+using TApplication = QCoreApplication;
 int RunIniHelperTests(int argc, char** argv);
 int RunAutostartTests(int argc, char** argv);
 int RunPowerControlTests(int argc, char** argv);
-int RunFrmSettingTests(int argc, char** argv);
+constexpr auto kRuns = {RunIniHelperTests, RunAutostartTests, RunPowerControlTests};
+#endif
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     int failed = 0;
-    for (auto run : {RunIniHelperTests, RunAutostartTests, RunPowerControlTests, RunFrmSettingTests})
-        failed += run(argc, argv);
+    for (auto run : kRuns)
+        failed += run(argc, argv) != 0 ? 1 : 0;
     return failed;
 }

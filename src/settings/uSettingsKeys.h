@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// The keys of the settings file, shared by the settings window that writes them and the code that acts on them.
+inline const QString kSettingsSection = QStringLiteral("Main");
+inline const QString kAutorunKey = QStringLiteral("Autorun");
+inline const QString kCatchUpKey = QStringLiteral("CatchUp");
+
+// One time switch: its on/off key and its time key.
+struct TTimeSwitchKeys {
+    QString SwitchKey;
+    QString TimeKey;
+};
+// The three shutdown switches, then the three restart switches, in the order they are saved.
+inline const std::array<TTimeSwitchKeys, 6> kTimeSwitchKeys = {{
+    {QStringLiteral("Shutdown1"), QStringLiteral("ShutTime1")},
+    {QStringLiteral("Shutdown2"), QStringLiteral("ShutTime2")},
+    {QStringLiteral("Shutdown3"), QStringLiteral("ShutTime3")},
+    {QStringLiteral("Restart1"), QStringLiteral("RestTime1")},
+    {QStringLiteral("Restart2"), QStringLiteral("RestTime2")},
+    {QStringLiteral("Restart3"), QStringLiteral("RestTime3")},
+}};
+
+// The catch-up switch (补播) as saved; off when unset.
+bool ReadCatchUpSetting();
