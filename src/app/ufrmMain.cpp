@@ -231,13 +231,8 @@ void TfrmMain::btnPlayClick(int tag) {
 }
 
 TfrmEditMaster* TfrmMain::PlanEditor(const QString& planType) const {
-    if (planType == kPlanTypeDay)
-        return frmEditDay;
-    if (planType == kPlanTypeWeek)
-        return frmEditWeek;
-    if (planType == kPlanTypeMonth)
-        return frmEditMonth;
-    return frmEditOnce;
+    const std::array<TfrmEditMaster*, 4> editors = {frmEditOnce, frmEditDay, frmEditWeek, frmEditMonth};
+    return editors[static_cast<size_t>(PlanKindOf(planType).value_or(TPlanKind::Once))];
 }
 
 void TfrmMain::AddPlan(const QString& planType) {

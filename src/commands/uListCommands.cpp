@@ -16,7 +16,7 @@ std::optional<QString> FocusedId(const TVirtualTreeAdapter& list) {
     const int row = list.FocusedRow();
     if (row < 0)
         return std::nullopt;
-    return list.GetCell(1, row);
+    return list.GetCell(TPlanCell::ID, row); // the same cell in the holiday list
 }
 
 } // namespace
@@ -61,9 +61,10 @@ void SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QSt
 }
 
 void SetAllPlansStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status) {
-    if (UpdateRecord(JoinSql({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status=") + QuotedStr(status),
-                              QStringLiteral(" where Status in('已禁用','已启用') "),
-                              QStringLiteral(" and PlanType =") + QuotedStr(planType)})))
+    if (UpdateRecord(JoinSql(
+            {QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status=") + QuotedStr(status),
+             QStringLiteral(" where Status in") + QuotedList({kStatusDisabled, kStatusEnabled}) + QStringLiteral(" "),
+             QStringLiteral(" and PlanType =") + QuotedStr(planType)})))
         LoadPlanList(list, planType);
 }
 

@@ -3,6 +3,7 @@
 #include "SqliteHelper.h"
 #include "uClock.h"
 #include "uEditorHelper.h"
+#include "uListViews.h"
 #include "uMessages.h"
 #include "uRecords.h"
 #include "uVirtualTreeHelper.h"
@@ -73,14 +74,15 @@ void TfrmEditHoliday::SetCaptions(const QString& windowCaption, const QString& o
 }
 
 bool TfrmEditHoliday::LoadHoliday(const TVirtualTreeAdapter& holidayList, int row) {
-    const std::optional<QDate> first = ReadStoredDate(holidayList.GetCell(4, row));
-    const std::optional<QDate> last = first ? ReadStoredDate(holidayList.GetCell(5, row)) : std::nullopt;
+    const std::optional<QDate> first = ReadStoredDate(holidayList.GetCell(THolidayCell::BeginDate, row));
+    const std::optional<QDate> last =
+        first ? ReadStoredDate(holidayList.GetCell(THolidayCell::EndDate, row)) : std::nullopt;
     if (!last)
         return false;
-    FHolidayId = holidayList.GetCell(1, row);
-    FHolidayName = holidayList.GetCell(3, row);
-    FBeginDate = holidayList.GetCell(4, row);
-    FEndDate = holidayList.GetCell(5, row);
+    FHolidayId = holidayList.GetCell(THolidayCell::ID, row);
+    FHolidayName = holidayList.GetCell(THolidayCell::HolidayName, row);
+    FBeginDate = holidayList.GetCell(THolidayCell::BeginDate, row);
+    FEndDate = holidayList.GetCell(THolidayCell::EndDate, row);
     edtHolidayName->setText(FHolidayName);
     deBeginDate->setDate(*first);
     deEndDate->setDate(*last);

@@ -16,7 +16,7 @@ bool TfrmEditMaster::PlanNameExists(const QString& planType, const QString& plan
     QStringList sql = {
         QStringLiteral(" select PlanName "),
         QStringLiteral(" from tb_Plan "),
-        QStringLiteral(" where Status in ('已启用','已禁用')"),
+        QStringLiteral(" where Status in ") + QuotedList({kStatusEnabled, kStatusDisabled}),
         QStringLiteral(" and PlanName =") + planName,
         QStringLiteral(" and PlanType =") + QuotedStr(planType),
     };
@@ -37,7 +37,7 @@ bool TfrmEditMaster::InsertPlan(const QString& planType) {
         QStringLiteral(" PlanName,       PlayDate, "),
         QStringLiteral(" BeginTime,      EndTime,  MusicUrl ,"),
         QStringLiteral(" LimitBeginDate, LimitEndDate )"),
-        QStringLiteral(" values(") + QuotedStr(planType) + comma + QStringLiteral("'已启用'") + comma,
+        QStringLiteral(" values(") + QuotedStr(planType) + comma + QuotedStr(kStatusEnabled) + comma,
         FPlanName + comma + FPlayDate + comma,
         FBeginTime + comma + FEndTime + comma + FMusicUrl + comma,
         FLimitBeginDate + comma + FLimitEndDate + QStringLiteral(")"),
@@ -56,13 +56,14 @@ bool TfrmEditMaster::UpdatePlan(const QString& planType, const QString& planId) 
     // Only a plan still in its list can be changed: one deleted, or fallen due, while the editor was open
     // would otherwise be reported as changed although nothing was written.
     const QString id = StoredIdText(planId);
-    const bool listed = !id.isEmpty() && RecordExists(JoinSql({
-                                             QStringLiteral(" select ID "),
-                                             QStringLiteral(" from tb_Plan "),
-                                             QStringLiteral(" where ID =") + id,
-                                             QStringLiteral(" and PlanType =") + QuotedStr(planType),
-                                             QStringLiteral(" and Status in ('已启用','已禁用')"),
-                                         }));
+    const bool listed =
+        !id.isEmpty() && RecordExists(JoinSql({
+                             QStringLiteral(" select ID "),
+                             QStringLiteral(" from tb_Plan "),
+                             QStringLiteral(" where ID =") + id,
+                             QStringLiteral(" and PlanType =") + QuotedStr(planType),
+                             QStringLiteral(" and Status in ") + QuotedList({kStatusEnabled, kStatusDisabled}),
+                         }));
     if (!listed) {
         lblMsg->setText(kUpdateFailed);
         return false;

@@ -37,7 +37,7 @@ void TfrmEditMonth::FillDays() {
 bool TfrmEditMonth::CheckNameAndDate() {
     if (!CheckPlanName())
         return false;
-    FPlayDate = QuotedStr(QStringLiteral("每月 ") + cbbDay->currentText() + QStringLiteral(" 号"));
+    FPlayDate = QuotedStr(BuildMonthPlayDate(cbbDay->currentText().toInt()));
     return true;
 }
 

@@ -84,15 +84,16 @@ TPlanRecord TPlanReader::Read() const {
 }
 
 THolidayRecord ReadHolidayRow(const TVirtualTreeAdapter& adapter, int row) {
-    return {adapter.GetCell(1, row), adapter.GetCell(2, row), adapter.GetCell(3, row), adapter.GetCell(4, row),
-            adapter.GetCell(5, row)};
+    const auto c = [&](THolidayCell cell) { return adapter.GetCell(cell, row); };
+    return {c(THolidayCell::ID), c(THolidayCell::Status), c(THolidayCell::HolidayName), c(THolidayCell::BeginDate),
+            c(THolidayCell::EndDate)};
 }
 
 void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const TPlanRecord& p) {
     const QString cells[] = {p.ID,        p.PlanType, p.Status,   p.PlanName,       p.PlayDate,
                              p.BeginTime, p.EndTime,  p.MusicUrl, p.LimitBeginDate, p.LimitEndDate};
     for (int i = 0; i < 10; ++i)
-        adapter.SetCell(i + 1, row, cells[i]);
+        adapter.SetCell(static_cast<int>(TPlanCell::ID) + i, row, cells[i]); // cells in record order
 }
 
 void LoadPlanList(TVirtualTreeAdapter& adapter, const QString& planType) {
@@ -100,7 +101,7 @@ void LoadPlanList(TVirtualTreeAdapter& adapter, const QString& planType) {
         QStringLiteral(" select * "),
         QStringLiteral(" from tb_Plan "),
         QStringLiteral(" where PlanType =") + QuotedStr(planType),
-        QStringLiteral(" and Status in('已启用','已禁用')"),
+        QStringLiteral(" and Status in") + QuotedList({kStatusEnabled, kStatusDisabled}),
         QStringLiteral(" order by BeginTime asc "),
     }));
     adapter.BeginUpdate();
@@ -136,6 +137,9 @@ void LoadHolidayList(TVirtualTreeAdapter& adapter) {
 }
 
 TPlanRecord ReadPlanRow(const TVirtualTreeAdapter& adapter, int row) {
-    const auto c = [&](int col) { return adapter.GetCell(col, row); };
-    return {c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8), c(9), c(10)};
+    const auto c = [&](TPlanCell cell) { return adapter.GetCell(cell, row); };
+    return {c(TPlanCell::ID),          c(TPlanCell::PlanType), c(TPlanCell::Status),
+            c(TPlanCell::PlanName),    c(TPlanCell::PlayDate), c(TPlanCell::BeginTime),
+            c(TPlanCell::EndTime),     c(TPlanCell::MusicUrl), c(TPlanCell::LimitBeginDate),
+            c(TPlanCell::LimitEndDate)};
 }

@@ -4,6 +4,37 @@
 
 class TVirtualTreeAdapter;
 
+// The cells of a plan list row (also of the playing list), a holiday list row and a log list row. Cell 0 is
+// the row's number as shown.
+enum class TPlanCell {
+    No,
+    ID,
+    PlanType,
+    Status,
+    PlanName,
+    PlayDate,
+    BeginTime,
+    EndTime,
+    MusicUrl,
+    LimitBeginDate,
+    LimitEndDate
+};
+enum class THolidayCell { No, ID, Status, HolidayName, BeginDate, EndDate };
+enum class TLogCell {
+    No,
+    ID,
+    CreateTime,
+    PlanType,
+    Status,
+    PlanName,
+    PlayDate,
+    BeginTime,
+    EndTime,
+    MusicUrl,
+    LimitBeginDate,
+    LimitEndDate
+};
+
 // Column sets of the plan lists (and the playing list), the holiday list and the log list.
 void SetupPlanColumns(TVirtualTreeAdapter& adapter);
 void SetupHolidayColumns(TVirtualTreeAdapter& adapter);

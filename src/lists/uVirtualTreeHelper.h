@@ -5,6 +5,8 @@
 #include <QItemSelectionModel>
 #include <QObject>
 
+#include <type_traits>
+
 // True for texts of ASCII digits with at most one inner full stop ("12", "3.5"; not "1.", ".5", "-3").
 bool IsNumber(const QString& text);
 // Compares by UTF-16 code after mapping a..z to A..Z; a prefix comes first.
@@ -24,6 +26,13 @@ public:
     void AddRows(int n) { FModel.AddRows(n); }
     QString GetCell(int col, int row) const { return FModel.GetCell(col, row); }
     void SetCell(int col, int row, const QString& value) { FModel.SetCell(col, row, value); }
+    // The same with a named cell (TPlanCell, THolidayCell, TLogCell).
+    template <typename TCell>
+    requires std::is_enum_v<TCell> QString GetCell(TCell col, int row)
+    const { return GetCell(static_cast<int>(col), row); }
+    template <typename TCell>
+    requires std::is_enum_v<TCell>
+    void SetCell(TCell col, int row, const QString& value) { SetCell(static_cast<int>(col), row, value); }
     // The model index of the row, invalid when there is no such row.
     QModelIndex GetNode(int row) const;
     // Deleting the focused row leaves the list without one: no neighbour becomes the row the user chose.

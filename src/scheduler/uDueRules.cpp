@@ -15,15 +15,17 @@ bool HeldBackByLimit(const TPlanRecord& plan, const QDate& date) {
     return begin.isValid() && end.isValid() && begin <= date && date <= end;
 }
 
-bool OnItsDay(const TPlanRecord& plan, const QDate& date) {
-    if (plan.PlanType == kPlanTypeOnce)
+bool OnItsDay(const TPlanRecord& plan, TPlanKind kind, const QDate& date) {
+    switch (kind) {
+    case TPlanKind::Once:
         return plan.PlayDate == date.toString(kDateFormat);
-    if (plan.PlanType == kPlanTypeDay)
+    case TPlanKind::Day:
         return true;
-    if (plan.PlanType == kPlanTypeWeek)
+    case TPlanKind::Week:
         return plan.PlayDate.contains(kWeekDayMarks[static_cast<size_t>(date.dayOfWeek() - 1)]);
-    if (plan.PlanType == kPlanTypeMonth)
+    case TPlanKind::Month:
         return ReadMonthPlayDate(plan.PlayDate) == QString::number(date.day());
+    }
     return false;
 }
 
@@ -44,9 +46,10 @@ const THolidayRecord* HolidayOn(const QDate& date, const TCalendar& calendar) {
 TDayVerdict DayVerdict(const TPlanRecord& plan, const QDate& date, const TCalendar& calendar) {
     if (plan.Status != kStatusEnabled)
         return {TDayReason::NotEnabled, {}};
-    if (!OnItsDay(plan, date))
+    const std::optional<TPlanKind> kind = PlanKindOf(plan.PlanType);
+    if (!kind || !OnItsDay(plan, *kind, date))
         return {TDayReason::NotThisDay, {}};
-    if (plan.PlanType == kPlanTypeOnce)
+    if (kind == TPlanKind::Once)
         return {TDayReason::Due, {}};
     if (const THolidayRecord* holiday = HolidayOn(date, calendar))
         return {TDayReason::Holiday, holiday->HolidayName};

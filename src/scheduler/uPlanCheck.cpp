@@ -8,12 +8,6 @@
 
 #include <algorithm>
 
-namespace {
-// Plan row cells.
-constexpr int kStatusCell = 3;
-constexpr int kBeginTimeCell = 6;
-} // namespace
-
 void SetPlanStatusByID(const QString& planType, TVirtualTreeAdapter& adapter, const QString& id,
                        const QString& status) {
     if (UpdateRecord(JoinSql({
@@ -111,8 +105,8 @@ bool TPlanChecker::IsHolidayToday() {
 void TPlanChecker::Scan(const TVirtualTreeAdapter& list) {
     for (int row = 0; row < list.RowCount(); ++row) {
         // The begin time is the cheapest and rarest match, so it is tested first; the outcome is the same.
-        const QString begin = list.GetCell(kBeginTimeCell, row);
-        if (begin < FFirstTime || begin > FState.FNowTime || list.GetCell(kStatusCell, row) != kStatusEnabled)
+        const QString begin = list.GetCell(TPlanCell::BeginTime, row);
+        if (begin < FFirstTime || begin > FState.FNowTime || list.GetCell(TPlanCell::Status, row) != kStatusEnabled)
             continue;
         TPlanRecord plan = ReadPlanRow(list, row);
         if (BeginsInWindow(plan) && DayVerdict(plan, FTodayDate, Calendar()).Due())
@@ -168,8 +162,8 @@ void TPlanChecker::QueueDue() {
 bool TPlanChecker::InPlayingList(const TPlanRecord& plan) {
     const TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
     for (int row = 0; row < playing.RowCount(); ++row) {
-        FState.FPlayingType = playing.GetCell(2, row);
-        FState.FPlayingName = playing.GetCell(4, row);
+        FState.FPlayingType = playing.GetCell(TPlanCell::PlanType, row);
+        FState.FPlayingName = playing.GetCell(TPlanCell::PlanName, row);
         if (FState.FPlayingType == plan.PlanType && FState.FPlayingName == plan.PlanName)
             return true;
     }
@@ -185,8 +179,8 @@ void TPlanChecker::AddToPlaying() {
     playing.AddRows(1);
     const int row = playing.RowCount() - 1;
     FState.FPlayingNo = QString::number(playing.RowCount());
-    playing.SetCell(0, row, FState.FPlayingNo);
+    playing.SetCell(TPlanCell::No, row, FState.FPlayingNo);
     WritePlanRow(playing, row, plan);
-    playing.SetCell(kStatusCell, row, kStatusWaiting);
+    playing.SetCell(TPlanCell::Status, row, kStatusWaiting);
     playing.EndUpdate();
 }

@@ -28,14 +28,14 @@ void TPlayback::CheckPlaying() {
     ShowLength();
     TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
     TPlanRecord& current = FState.FCurrentPlan;
-    current.ID = playing.GetCell(1, 0);
-    current.Status = playing.GetCell(3, 0);
-    current.BeginTime = playing.GetCell(6, 0);
-    current.EndTime = playing.GetCell(7, 0);
-    current.MusicUrl = playing.GetCell(8, 0);
+    current.ID = playing.GetCell(TPlanCell::ID, 0);
+    current.Status = playing.GetCell(TPlanCell::Status, 0);
+    current.BeginTime = playing.GetCell(TPlanCell::BeginTime, 0);
+    current.EndTime = playing.GetCell(TPlanCell::EndTime, 0);
+    current.MusicUrl = playing.GetCell(TPlanCell::MusicUrl, 0);
     if (current.Status != kStatusWaiting)
         return;
-    playing.SetCell(3, 0, kStatusPlaying);
+    playing.SetCell(TPlanCell::Status, 0, kStatusPlaying);
     FState.RemainingPlan = current.EndTime;
     FState.DisplaysChanged();
     // Closing first replaces a paused test listening instead of resuming it.
@@ -155,7 +155,7 @@ void TPlayback::TestListen(TVirtualTreeAdapter& list) {
     const int row = list.FocusedRow();
     if (row < 0)
         return;
-    FState.FCurrentPlan.MusicUrl = list.GetCell(8, row);
+    FState.FCurrentPlan.MusicUrl = list.GetCell(TPlanCell::MusicUrl, row);
     PlayMusic();
 }
 
@@ -164,7 +164,7 @@ void TPlayback::LoadPlayingList() {
         QStringLiteral(" select * "),
         QStringLiteral(" from tb_Plan "),
         QStringLiteral(" where PlanType =") + QuotedStr(kPlanTypeOnce),
-        QStringLiteral(" and Status in('等待播放','正在播放')"),
+        QStringLiteral(" and Status in") + QuotedList({kStatusWaiting, kStatusPlaying}),
         QStringLiteral(" order by BeginTime asc "),
     }));
     TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
@@ -173,7 +173,7 @@ void TPlayback::LoadPlayingList() {
     playing.AddRows(table->Count());
     const TPlanReader reader(*table);
     for (int row = 0; !table->Eof(); ++row, table->Next()) {
-        playing.SetCell(0, row, QString::number(row + 1));
+        playing.SetCell(TPlanCell::No, row, QString::number(row + 1));
         WritePlanRow(playing, row, reader.Read());
     }
     playing.EndUpdate();

@@ -27,12 +27,11 @@ void TSchedulerState::SetMusicTimerEnabled(bool enabled) {
     emit MusicTimerEnabledChanged(enabled);
 }
 
+TVirtualTreeAdapter& TSchedulerState::PlanAdapter(TPlanKind kind) {
+    const std::array<TVirtualTreeAdapter*, 4> lists = {&FOnceAdapter, &FDayAdapter, &FWeekAdapter, &FMonthAdapter};
+    return *lists[static_cast<size_t>(kind)];
+}
+
 TVirtualTreeAdapter& TSchedulerState::PlanAdapter(const QString& planType) {
-    if (planType == kPlanTypeDay)
-        return FDayAdapter;
-    if (planType == kPlanTypeWeek)
-        return FWeekAdapter;
-    if (planType == kPlanTypeMonth)
-        return FMonthAdapter;
-    return FOnceAdapter;
+    return PlanAdapter(PlanKindOf(planType).value_or(TPlanKind::Once));
 }

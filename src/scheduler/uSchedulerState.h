@@ -45,7 +45,8 @@ public:
     bool MusicTimerEnabled() const { return FMusicTimerEnabled; }
     void SetMusicTimerEnabled(bool enabled);
 
-    // The plan list adapter of a plan kind.
+    // The plan list adapter of a plan kind (of a kind's stored text; the one-time list for an unknown text).
+    TVirtualTreeAdapter& PlanAdapter(TPlanKind kind);
     TVirtualTreeAdapter& PlanAdapter(const QString& planType);
 
 signals:

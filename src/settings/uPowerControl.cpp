@@ -3,6 +3,7 @@
 #include "IniHelper.h"
 #include "uClock.h"
 #include "uMessages.h"
+#include "uRecords.h"
 #include "uSettingsKeys.h"
 
 #include <QProcess>
@@ -159,7 +160,7 @@ void TShutdownTimer::LoadPowerSettings() {
 }
 
 void TShutdownTimer::Tick() {
-    const QString now = FClock.Now().time().toString(QStringLiteral("HH:mm:ss"));
+    const QString now = FClock.Now().time().toString(kTimeFormat);
     // Fields are read afresh for each check: a save during the first question counts for the second.
     const TPowerSettings& s = FSettings;
     if (Due(now, s.FShutdown1, s.FShutTime1, s.FShutdown2, s.FShutTime2, s.FShutdown3, s.FShutTime3))

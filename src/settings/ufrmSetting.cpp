@@ -4,6 +4,7 @@
 #include "uAutostart.h"
 #include "uClock.h"
 #include "uMessages.h"
+#include "uRecords.h"
 #include "uSettingsKeys.h"
 #include "uProgramFont.h"
 
@@ -21,7 +22,6 @@
 
 namespace {
 
-const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 const QString kAutostartFailed = QStringLiteral("设置【开机自动启动】失败，可能被360、金山等软件阻止！");
 const QString kSaveFailed = QStringLiteral("保存设置失败，无法写入配置文件！");
 // The catch-up switch sits under the log-on switch and moves everything below it down by this much.

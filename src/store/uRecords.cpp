@@ -55,3 +55,23 @@ TTimeParts SplitTime(const QString& time) {
 QString MsToTimeText(qint64 ms) {
     return QString::asprintf("%.2lld:%.2lld:%.2lld", (ms / 3600000) % 60, (ms / 60000) % 60, (ms / 1000) % 60);
 }
+
+const QString& PlanKindText(TPlanKind kind) {
+    static const std::array<const QString*, 4> kTexts = {&kPlanTypeOnce, &kPlanTypeDay, &kPlanTypeWeek,
+                                                         &kPlanTypeMonth};
+    return *kTexts[static_cast<size_t>(kind)];
+}
+
+std::optional<TPlanKind> PlanKindOf(const QString& planType) {
+    for (TPlanKind kind : kPlanKinds)
+        if (PlanKindText(kind) == planType)
+            return kind;
+    return std::nullopt;
+}
+
+QString QuotedList(const QStringList& values) {
+    QStringList quoted;
+    for (const QString& value : values)
+        quoted << QuotedStr(value);
+    return QLatin1Char('(') + quoted.join(QLatin1Char(',')) + QLatin1Char(')');
+}

@@ -12,6 +12,15 @@ inline const QString kPlanTypeDay = QStringLiteral("每天定时播放");
 inline const QString kPlanTypeWeek = QStringLiteral("每周定时播放");
 inline const QString kPlanTypeMonth = QStringLiteral("每月定时播放");
 
+// The four plan kinds, in the order the lists show them and the checks scan them.
+enum class TPlanKind { Once, Day, Week, Month };
+inline constexpr std::array<TPlanKind, 4> kPlanKinds = {TPlanKind::Once, TPlanKind::Day, TPlanKind::Week,
+                                                        TPlanKind::Month};
+// The stored text of a kind ("一次性定时播放" ...).
+const QString& PlanKindText(TPlanKind kind);
+// The kind of a stored text; nothing for a text that names none.
+std::optional<TPlanKind> PlanKindOf(const QString& planType);
+
 inline const QString kStatusEnabled = QStringLiteral("已启用");
 inline const QString kStatusDisabled = QStringLiteral("已禁用");
 inline const QString kStatusWaiting = QStringLiteral("等待播放");
@@ -49,6 +58,8 @@ struct TLogRecord {
 
 // value as an SQL string literal: single quotes, inner single quotes doubled.
 QString QuotedStr(const QString& value);
+// A parenthesised list of SQL string literals for "in": ('已启用','已禁用').
+QString QuotedList(const QStringList& values);
 // Statement text: every line followed by "\r\n".
 QString JoinSql(const QStringList& lines);
 
