@@ -5,6 +5,7 @@
 #include "uPowerControl.h"
 #include "uSingleInstance.h"
 #include "uWidgetMessages.h"
+#include "uWindowHelpers.h"
 #include "ufrmMain.h"
 
 #include <QApplication>
@@ -31,10 +32,8 @@ int main(int argc, char* argv[]) {
     TfrmMain frmMain({clock, player, volume, launcher});
     QObject::connect(&instance, &TSingleInstance::ShowRequested, &frmMain, [&frmMain] {
         // Restored to the state it had before it was minimised (maximised, as it starts).
-        frmMain.setWindowState((frmMain.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         frmMain.show();
-        frmMain.raise();
-        frmMain.activateWindow();
+        BringToFront(&frmMain);
     });
     frmMain.showMaximized();
     const int result = QApplication::exec();

@@ -16,6 +16,7 @@
 #include "ufrmEditOnce.h"
 #include "ufrmEditWeek.h"
 #include "uSettingsKeys.h"
+#include "uWindowHelpers.h"
 #include "ufrmSetting.h"
 
 #include <QApplication>
@@ -45,7 +46,7 @@ void TfrmMain::FormCreate() {
     resize(1085, 715);
     // The window opens maximized; restored, it comes back at its design size in the middle of the screen.
     if (const QScreen* area = screen())
-        move(area->availableGeometry().center() - rect().center());
+        CenterOver(this, area->availableGeometry());
     setFont(ProgramFont(16));
     CreateControls();
     CreateMenus();

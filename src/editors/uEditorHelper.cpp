@@ -20,14 +20,12 @@ void SetupEditorWindow(QWidget* window, QWidget* mainWindow, const QString& name
 void ShowEditorWindow(QWidget* window) {
     if (!window->isVisible()) {
         if (QWidget* owner = window->parentWidget())
-            window->move(owner->window()->frameGeometry().center() - window->rect().center());
+            CenterOver(window, owner->window()->frameGeometry());
         window->show();
         window->activateWindow();
         return;
     }
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->raise();
-    window->activateWindow();
+    BringToFront(window);
 }
 
 QDateEdit* MakeDateBox(QWidget* parent, const QString& name, int left, int top, QDate date) {

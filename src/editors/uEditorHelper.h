@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uWindowHelpers.h"
+
 #include <QDate>
 #include <QLabel>
 #include <QString>
@@ -9,17 +11,6 @@
 #include <type_traits>
 
 class QDateEdit;
-
-// Creates a control of the editor windows at its fixed place. Labels show their text as it is: a typed name
-// such as <b>x</b> is never read as markup.
-template <typename T> T* MakeControl(QWidget* parent, const QString& name, int left, int top, int width, int height) {
-    auto* control = new T(parent);
-    control->setObjectName(name);
-    control->setGeometry(left, top, width, height);
-    if constexpr (std::is_base_of_v<QLabel, T>)
-        control->setTextFormat(Qt::PlainText);
-    return control;
-}
 
 // A fixed-size top-level window over mainWindow with only a close button; closing only hides it.
 void SetupEditorWindow(QWidget* window, QWidget* mainWindow, const QString& name, const QString& caption, int width,

@@ -26,7 +26,3 @@ bool TfrmEditDay::CheckNameAndDate() {
 bool TfrmEditDay::LoadPlan(const TPlanRecord& plan) {
     return LoadCommonFields(plan, true);
 }
-
-void TfrmEditDay::ClearInput() {
-    edtPlanName->clear();
-}

@@ -12,7 +12,6 @@ public:
 protected:
     bool CheckNameAndDate() override;
     bool LoadPlan(const TPlanRecord& plan) override;
-    void ClearInput() override;
 
 private:
     QLabel* lbl4 = nullptr;

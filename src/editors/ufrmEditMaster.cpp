@@ -329,6 +329,10 @@ void TfrmEditMaster::btnOKClick() {
     }
 }
 
+void TfrmEditMaster::ClearInput() {
+    edtPlanName->clear();
+}
+
 void TfrmEditMaster::tmrAutoCleanMsgTimer() {
     if (--FCleanMsgTag > 0)
         return;

@@ -44,7 +44,8 @@ protected:
     // The kind's own steps. The base has no name box and no day rule, so it accepts and loads nothing.
     virtual bool CheckNameAndDate() { return false; }
     virtual bool LoadPlan(const TPlanRecord&) { return false; }
-    virtual void ClearInput() {}
+    // Clears the name box; kinds with more input clear that too.
+    virtual void ClearInput();
     // The weekly editor also empties its input after an edit.
     virtual bool ClearInputAfterEdit() const { return false; }
 

@@ -48,10 +48,6 @@ bool TfrmEditMonth::LoadPlan(const TPlanRecord& plan) {
     return true;
 }
 
-void TfrmEditMonth::ClearInput() {
-    edtPlanName->clear();
-}
-
 // Guards of the day list; it offers only 1 to 31, so they keep it so should it ever take other input.
 void TfrmEditMonth::cbbDayChange() {
     if (cbbDay->currentText().toInt() > 31) {

@@ -14,7 +14,6 @@ public:
 protected:
     bool CheckNameAndDate() override;
     bool LoadPlan(const TPlanRecord& plan) override;
-    void ClearInput() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -39,7 +39,3 @@ bool TfrmEditOnce::LoadPlan(const TPlanRecord& plan) {
     deDate->setDate(*day);
     return true;
 }
-
-void TfrmEditOnce::ClearInput() {
-    edtPlanName->clear();
-}

@@ -14,7 +14,6 @@ public:
 protected:
     bool CheckNameAndDate() override;
     bool LoadPlan(const TPlanRecord& plan) override;
-    void ClearInput() override;
 
 private:
     QLabel* lbl4 = nullptr;

@@ -49,7 +49,7 @@ bool TfrmEditWeek::LoadPlan(const TPlanRecord& plan) {
 }
 
 void TfrmEditWeek::ClearInput() {
-    edtPlanName->clear();
+    TfrmEditMaster::ClearInput();
     for (QCheckBox* box : gbTime->findChildren<QCheckBox*>())
         box->setChecked(false);
 }

@@ -8,6 +8,7 @@
 #include "uSettingsKeys.h"
 #include "uProgramFont.h"
 
+#include "uWindowHelpers.h"
 #include "uWindowKeys.h"
 
 #include <QCheckBox>
@@ -26,15 +27,6 @@ const QString kAutostartFailed = QStringLiteral("设置【开机自动启动】�
 const QString kSaveFailed = QStringLiteral("保存设置失败，无法写入配置文件！");
 // The catch-up switch sits under the log-on switch and moves everything below it down by this much.
 constexpr int kCatchUpRow = 28;
-
-template <typename T> T* Make(QWidget* parent, const QString& name, int left, int top, int width, int height) {
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(left, top, width, height);
-    if constexpr (std::is_base_of_v<QLabel, T>)
-        widget->setTextFormat(Qt::PlainText);
-    return widget;
-}
 
 QString SwitchText(bool on) {
     return on ? QStringLiteral("-1") : QStringLiteral("0");
@@ -57,18 +49,18 @@ TfrmSetting::TfrmSetting(std::function<QString()> programPath, std::function<voi
 }
 
 void TfrmSetting::CreateControls() {
-    lbl1 = Make<QLabel>(this, QStringLiteral("lbl1"), 5, 5, 394, 64);
+    lbl1 = MakeControl<QLabel>(this, QStringLiteral("lbl1"), 5, 5, 394, 64);
     lbl1->setText(QStringLiteral("提示: \r\n若设置失败或无效，通常是启动项被360、金山等阻止引起，\r\n"
                                  "请选择“允许”以保证设置成功生效。\r\n"));
     lbl1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    chkAutorun = Make<QCheckBox>(this, QStringLiteral("chkAutorun"), 71, 75, 119, 22);
+    chkAutorun = MakeControl<QCheckBox>(this, QStringLiteral("chkAutorun"), 71, 75, 119, 22);
     chkAutorun->setText(QStringLiteral("开机自动启动"));
-    chkCatchUp = Make<QCheckBox>(this, QStringLiteral("chkCatchUp"), 71, 75 + kCatchUpRow, 320, 22);
+    chkCatchUp = MakeControl<QCheckBox>(this, QStringLiteral("chkCatchUp"), 71, 75 + kCatchUpRow, 320, 22);
     chkCatchUp->setText(QStringLiteral("补播：错过开始时间的计划在结束时间之前补播"));
 
-    sbvl1 = Make<QFrame>(this, QStringLiteral("sbvl1"), 71, 107 + kCatchUpRow, 265, 2);
-    sbvl2 = Make<QFrame>(this, QStringLiteral("sbvl2"), 71, 215 + kCatchUpRow, 265, 2);
+    sbvl1 = MakeControl<QFrame>(this, QStringLiteral("sbvl1"), 71, 107 + kCatchUpRow, 265, 2);
+    sbvl2 = MakeControl<QFrame>(this, QStringLiteral("sbvl2"), 71, 215 + kCatchUpRow, 265, 2);
     for (QFrame* line : {sbvl1, sbvl2}) {
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
@@ -89,9 +81,9 @@ void TfrmSetting::CreateControls() {
         const QString& name = kTimeSwitchKeys[i].SwitchKey;
         TTimeSwitch& timeSwitch = FTimeSwitches[i];
         const int top = row.Top + kCatchUpRow;
-        timeSwitch.Check = Make<QCheckBox>(this, QStringLiteral("chk") + name, 71, top, 178, 22);
+        timeSwitch.Check = MakeControl<QCheckBox>(this, QStringLiteral("chk") + name, 71, top, 178, 22);
         timeSwitch.Check->setText(QString::fromUtf16(row.Caption));
-        timeSwitch.Picker = Make<QTimeEdit>(this, QStringLiteral("tp") + name, 254, top - 1, 80, 24);
+        timeSwitch.Picker = MakeControl<QTimeEdit>(this, QStringLiteral("tp") + name, 254, top - 1, 80, 24);
         timeSwitch.Picker->setDisplayFormat(kTimeFormat);
         timeSwitch.Picker->setTime(QTime(0, 0, 0));
         timeSwitch.Picker->setEnabled(false);
@@ -99,17 +91,17 @@ void TfrmSetting::CreateControls() {
         timeSwitch.TimeKey = kTimeSwitchKeys[i].TimeKey;
     }
 
-    lblMsg = Make<QLabel>(this, QStringLiteral("lblMsg"), 71, 333 + kCatchUpRow, 265, 22);
+    lblMsg = MakeControl<QLabel>(this, QStringLiteral("lblMsg"), 71, 333 + kCatchUpRow, 265, 22);
     QFont bold = lblMsg->font();
     bold.setBold(true);
     lblMsg->setFont(bold);
     lblMsg->setText(QStringLiteral("提示: -"));
 
-    btnSave = Make<QPushButton>(this, QStringLiteral("btnSave"), 71, 361 + kCatchUpRow, 75, 25);
+    btnSave = MakeControl<QPushButton>(this, QStringLiteral("btnSave"), 71, 361 + kCatchUpRow, 75, 25);
     btnSave->setText(QStringLiteral("保存"));
-    btnReset = Make<QPushButton>(this, QStringLiteral("btnReset"), 163, 361 + kCatchUpRow, 75, 25);
+    btnReset = MakeControl<QPushButton>(this, QStringLiteral("btnReset"), 163, 361 + kCatchUpRow, 75, 25);
     btnReset->setText(QStringLiteral("全部取消"));
-    btnClose = Make<QPushButton>(this, QStringLiteral("btnClose"), 255, 361 + kCatchUpRow, 75, 25);
+    btnClose = MakeControl<QPushButton>(this, QStringLiteral("btnClose"), 255, 361 + kCatchUpRow, 75, 25);
     btnClose->setText(QStringLiteral("取消"));
     // Enter on a focused button presses that button; Enter anywhere else saves (keyPressEvent).
     for (QPushButton* button : {btnSave, btnReset, btnClose})
@@ -131,9 +123,7 @@ void TfrmSetting::ShowSettings() {
         show();
         return;
     }
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    raise();
-    activateWindow();
+    BringToFront(this);
 }
 
 void TfrmSetting::showEvent(QShowEvent* event) {
@@ -152,7 +142,7 @@ void TfrmSetting::keyPressEvent(QKeyEvent* event) {
 
 void TfrmSetting::CenterOnParent() {
     if (QWidget* owner = parentWidget())
-        move(owner->window()->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+        CenterOver(this, owner->window()->frameGeometry());
 }
 
 void TfrmSetting::LoadSettings() {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include <type_traits>
+
+// Helpers shared by the main window, the editors and the settings window.
+
+// Creates a control at its fixed place. Labels show their text as it is: a typed name such as <b>x</b> is never
+// read as markup.
+template <typename T> T* MakeControl(QWidget* parent, const QString& name, int left, int top, int width, int height) {
+    auto* control = new T(parent);
+    control->setObjectName(name);
+    control->setGeometry(left, top, width, height);
+    if constexpr (std::is_base_of_v<QLabel, T>)
+        control->setTextFormat(Qt::PlainText);
+    return control;
+}
+
+// Moves the window so that its middle is the middle of area (another window's frame, a screen).
+void CenterOver(QWidget* window, const QRect& area);
+// Brings an open window to the front, out of the task bar when it was minimised.
+void BringToFront(QWidget* window);
