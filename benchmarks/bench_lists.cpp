@@ -4,7 +4,7 @@
 #include "TSQLiteDatabase.h"
 #include "uAppFile.h"
 #include "uBenchUtil.h"
-#include "uClock.h"
+#include "uFixedClock.h"
 #include "uCreateDatabase.h"
 #include "uListViews.h"
 #include "uPlanCheck.h"

@@ -1,10 +1,16 @@
 #!/bin/sh
 # Installs the Debian packages needed to build and run the program (and, with --test, to test it).
 set -eu
-PKGS="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlcipher-dev \
-libmpg123-dev libpulse-dev fonts-wqy-microhei fonts-liberation2 pulseaudio pulseaudio-utils"
+# The program: build tools, Qt Core/Gui/Widgets/Network, SQLCipher, libmpg123, the PulseAudio client library, and
+# the fonts it asks for. It plays through the session's sound server, so that server is not installed here.
+PKGS="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libsqlcipher-dev libmpg123-dev libpulse-dev \
+fonts-wqy-microhei fonts-liberation2"
 if [ "${1:-}" = "--test" ]; then
-    PKGS="$PKGS lame desktop-file-utils mpg123 sqlcipher clang-format xvfb xdotool x11-utils imagemagick"
+    # The private sound server and pactl, the fixtures' and benchmarks' encoder and player, the desktop-entry
+    # check, the sqlcipher shell, the format check (clang-format over git ls-files), and the person layer's X
+    # server, input, window properties and screenshots.
+    PKGS="$PKGS pulseaudio pulseaudio-utils lame mpg123 desktop-file-utils sqlcipher clang-format git xvfb xdotool \
+x11-utils imagemagick"
 fi
 missing=""
 for p in $PKGS; do

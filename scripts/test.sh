@@ -18,7 +18,9 @@ if [ "${VELTO_GUI:-1}" = 0 ]; then
     build=build-core
     gui=OFF
 fi
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON -DVELTO_SANITIZE=$sanitize -DVELTO_GUI=$gui >/dev/null
+# Benchmarks are not tests: scripts/bench.sh builds them.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELTO_WERROR=ON -DVELTO_SANITIZE=$sanitize -DVELTO_GUI=$gui \
+    -DVELTO_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 T=$(mktemp -d /tmp/velto-test.XXXXXX)
@@ -27,4 +29,6 @@ rm -rf "$T"' EXIT INT TERM
 eval "$(scripts/sound-server.sh start "$T/pulse")"
 eval "$(scripts/x-server.sh start "$T/x")"
 export QT_QPA_PLATFORM=offscreen
+# Here the servers and tools are part of the test: a test that misses one fails instead of skipping.
+export VELTO_REQUIRE_SERVERS=1
 ctest --test-dir "$build" --output-on-failure

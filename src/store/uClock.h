@@ -13,15 +13,3 @@ class TSystemClock final : public TClock {
 public:
     QDateTime Now() const override { return QDateTime::currentDateTime(); }
 };
-
-// A clock that stands still until told otherwise.
-class TFixedClock final : public TClock {
-public:
-    explicit TFixedClock(QDateTime now = {}) : FNow(std::move(now)) {}
-    QDateTime Now() const override { return FNow; }
-    void Set(const QDateTime& now) { FNow = now; }
-    void AddMSecs(qint64 ms) { FNow = FNow.addMSecs(ms); }
-
-private:
-    QDateTime FNow;
-};

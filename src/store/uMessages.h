@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
-#include <deque>
 #include <functional>
 
 // Every message box of the program goes through one object, so tests can answer them.
@@ -29,68 +27,12 @@ void RunUnattended(const std::function<void()>& work);
 // runs is skipped: ticks never nest.
 void RunTick(const std::function<void()>& work);
 
-// The object in use; never null. Until the application installs the widget boxes, texts are recorded.
+// The object in use; never null. Until the application installs the widget boxes, each text goes to the log as
+// a warning; nobody answers: ShowConfirm gives 否 and AskLater never calls back.
 TMessages& Messages();
-// Installs `messages` (not owned); nullptr goes back to the recording default.
-void SetMessages(TMessages* messages);
-
-// Records what was shown and answers confirmations from a script (default answer: 否).
-class TRecordingMessages final : public TMessages {
-public:
-    struct TShown {
-        QString Kind; // "info", "error", "confirm", "plain"
-        QString Text;
-        bool Waited = true; // the box would have waited for a person before the caller went on
-    };
-
-    void ShowInfo(const QString& text) override { Record(QStringLiteral("info"), text, !InTick()); }
-    void ShowError(const QString& text) override { Record(QStringLiteral("error"), text, !InTick()); }
-    void ShowPlain(const QString& text) override { Record(QStringLiteral("plain"), text, !InTick()); }
-    bool ShowConfirm(const QString& text) override {
-        Record(QStringLiteral("confirm"), text, true);
-        return NextAnswer();
-    }
-    void AskLater(const QString& text, std::function<void(bool)> answer) override {
-        Record(QStringLiteral("confirm"), text, false);
-        answer(NextAnswer());
-    }
-
-    void QueueAnswer(bool yes) { FAnswers.push_back(yes); }
-    const std::deque<TShown>& Shown() const { return FShown; }
-    QStringList Texts(const QString& kind) const {
-        QStringList out;
-        for (const auto& s : FShown)
-            if (s.Kind == kind)
-                out << s.Text;
-        return out;
-    }
-    void Clear() { FShown.clear(); }
-
-private:
-    void Record(const QString& kind, const QString& text, bool waited) { FShown.push_back({kind, text, waited}); }
-    bool NextAnswer() {
-        if (FAnswers.empty())
-            return false;
-        const bool answer = FAnswers.front();
-        FAnswers.pop_front();
-        return answer;
-    }
-
-    std::deque<TShown> FShown;
-    std::deque<bool> FAnswers;
-};
-
-// Installs a recording object for the lifetime of a scope (tests).
-class TScopedRecordingMessages {
-public:
-    TScopedRecordingMessages() { SetMessages(&FMessages); }
-    ~TScopedRecordingMessages() { SetMessages(nullptr); }
-    TRecordingMessages* operator->() { return &FMessages; }
-    TRecordingMessages& Get() { return FMessages; }
-
-private:
-    TRecordingMessages FMessages;
-};
+// Installs `messages` (not owned); nullptr goes back to the logging default. Returns what was installed before
+// (nullptr for the default), so a caller can put it back.
+TMessages* SetMessages(TMessages* messages);
 
 // Runs one entry point (timer tick, menu item, button): an error it raises is shown with ShowError and goes
 // no further, so no exception crosses the event loop.

@@ -1,11 +1,15 @@
 // Player controls, test listening and the channel sliders with the real player and the private sound server.
 #include "../audio/TSinkRecorder.h"
+#include "../audio/TSinkVolumeGuard.h"
 #include "SqliteHelper.h"
 #include "TPulseDeviceVolume.h"
 #include "TPulseMediaPlayer.h"
-#include "uClock.h"
+#include "uFindChild.h"
+#include "uFixedClock.h"
 #include "uListViews.h"
-#include "uMessages.h"
+#include "uPlanRow.h"
+#include "uRecordingMessages.h"
+#include "uRequired.h"
 #include "uPowerControl.h"
 #include "uTestFolder.h"
 #include "ufrmMain.h"
@@ -56,7 +60,7 @@ struct TControlsFixture {
         Window->show();
         return QTest::qWaitForWindowExposed(Window.get());
     }
-    template <typename T> T* Find(const char* name) const { return Window->findChild<T*>(QString::fromLatin1(name)); }
+    template <typename T> T* Find(const char* name) const { return ::Find<T>(Window.get(), QString::fromLatin1(name)); }
     void Click(const char* button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
     QString Label(const char* name) const { return Find<QLabel>(name)->text(); }
     // The pitch of what the sink plays 150 ms from now, rounded to the nearest 10 Hz.
@@ -71,16 +75,13 @@ struct TControlsFixture {
         return TSinkRecorder::MsOf(TSoundProfile(Recorder.Samples(mark)).SoundingFrames());
     }
     void AddPlan(const QString& type, const QString& name, const QString& music) {
-        QVERIFY(InsertRecord(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, "
-                                            "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values (%1,'已启用',%2,"
-                                            "'每天','08:00:00','08:45:00',%3,'不限制','不限制')")
-                                 .arg(QuotedStr(type), QuotedStr(name), QuotedStr(music))));
+        QVERIFY(InsertRecord(InsertPlansSql({{.PlanType = type, .PlanName = name, .MusicUrl = music}})));
     }
 };
 
 #define START_OR_SKIP(f)                                                                                               \
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))                                                                   \
-        QSKIP("needs the private sound server that scripts/test.sh starts");                                           \
+        VELTO_SKIP_UNLESS_REQUIRED("needs the private sound server that scripts/test.sh starts");                      \
     QVERIFY((f).Start())
 } // namespace
 
@@ -193,7 +194,8 @@ private slots:
 
     void slidersSetTheSinkChannels() {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-            QSKIP("needs the private sound server that scripts/test.sh starts");
+            VELTO_SKIP_UNLESS_REQUIRED("needs the private sound server that scripts/test.sh starts");
+        TSinkVolumeGuard restore;
         TPulseDeviceVolume device;
         device.SetVolume(0x8000C0FF);
         TControlsFixture f;
@@ -220,13 +222,13 @@ private slots:
         const double expected = std::pow((0x4000 / 65535.0) / (0xFF00 / 65535.0), 3);
         QVERIFY2(qAbs(ratio / expected - 1) < 0.05, qPrintable(QStringLiteral("%1 vs %2").arg(ratio).arg(expected)));
         f.Click("btnStop");
-        device.SetVolume(0xFFFFFFFF);
     }
 
     void boostedSinkKeepsItsLevels() {
         // Sinks may be set above 100 % (pavucontrol allows 153 %); the sliders end at 100 %.
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-            QSKIP("needs the private sound server that scripts/test.sh starts");
+            VELTO_SKIP_UNLESS_REQUIRED("needs the private sound server that scripts/test.sh starts");
+        TSinkVolumeGuard restore;
         QVERIFY(Pactl({"set-sink-volume", "@DEFAULT_SINK@", "98304", "85197"})); // 150 % and 130 %
         TControlsFixture f;
         QVERIFY(f.Start());
@@ -239,28 +241,15 @@ private slots:
         QCOMPARE(SinkLevels(), (QList<int>{98304, 32769}));
         f.Find<QSlider>("trckbrLeft")->setValue(64);
         QCOMPARE(SinkLevels(), (QList<int>{16384, 32769}));
-        QVERIFY(Pactl({"set-sink-volume", "@DEFAULT_SINK@", "65536"}));
     }
 
 private:
-    static bool Pactl(const QStringList& args, QByteArray* output = nullptr) {
-        QProcess pactl;
-        pactl.start("pactl", args);
-        if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
-            return false;
-        if (output)
-            *output = pactl.readAllStandardOutput();
-        return true;
-    }
+    static bool Pactl(const QStringList& args) { return TSinkVolumeGuard::Pactl(args); }
     // The default sink's raw front-left and front-right levels, as the server reports them.
     static QList<int> SinkLevels() {
-        QByteArray out;
-        if (!Pactl({"get-sink-volume", "@DEFAULT_SINK@"}, &out))
-            return {};
         QList<int> levels;
-        static const QRegularExpression level("front-(?:left|right): (\\d+) /");
-        for (auto it = level.globalMatch(QString::fromUtf8(out)); it.hasNext();)
-            levels << it.next().captured(1).toInt();
+        for (const QString& level : TSinkVolumeGuard::Levels())
+            levels << level.toInt();
         return levels;
     }
 };

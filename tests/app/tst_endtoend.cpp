@@ -3,7 +3,9 @@
 #include "SqliteHelper.h"
 #include "TSQLiteDatabase.h"
 #include "uCreateDatabase.h"
+#include "uPlanRow.h"
 #include "uRecords.h"
+#include "uRequired.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,11 +53,10 @@ private:
             Begin = QTime(now.hour(), now.minute(), now.second()).addSecs(inSeconds);
             const QString music = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3");
             TSQLiteDatabase db(DbFile, DatabaseKey());
-            db.ExecSQL(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, "
-                                      "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values ('每天定时播放', "
-                                      "'已启用', %1, '每天', %2, %3, %4, '不限制', '不限制')")
-                           .arg(QuotedStr(name), QuotedStr(Begin.toString(kTimeFormat)),
-                                QuotedStr(Begin.addSecs(60).toString(kTimeFormat)), QuotedStr(music)));
+            db.ExecSQL(InsertPlansSql({{.PlanName = name,
+                                        .BeginTime = Begin.toString(kTimeFormat),
+                                        .EndTime = Begin.addSecs(60).toString(kTimeFormat),
+                                        .MusicUrl = music}}));
             return Launch(Process);
         }
         // Starts (another copy of) the program.
@@ -79,7 +80,7 @@ private:
 private slots:
     void aDailyPlanPlaysAtItsSecondAndIsLogged() {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-            QSKIP("needs the private sound server that scripts/test.sh starts");
+            VELTO_SKIP_UNLESS_REQUIRED("needs the private sound server that scripts/test.sh starts");
         TSinkRecorder recorder;
         QVERIFY(StartRecorder(recorder));
         TProgram program;
@@ -101,7 +102,7 @@ private slots:
     // rings, late, once.
     void aStallAcrossTheBeginSecondRingsLateOnce() {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-            QSKIP("needs the private sound server that scripts/test.sh starts");
+            VELTO_SKIP_UNLESS_REQUIRED("needs the private sound server that scripts/test.sh starts");
         TSinkRecorder recorder;
         QVERIFY(StartRecorder(recorder));
         TProgram program;
@@ -127,7 +128,7 @@ private slots:
 
     void aSecondStartLeavesTheBellsToTheFirst() {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-            QSKIP("needs the private sound server that scripts/test.sh starts");
+            VELTO_SKIP_UNLESS_REQUIRED("needs the private sound server that scripts/test.sh starts");
         TSinkRecorder recorder;
         QVERIFY(StartRecorder(recorder));
         TProgram program;

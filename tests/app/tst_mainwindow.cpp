@@ -1,7 +1,9 @@
-#include "../scheduler/uFakePlayer.h"
+#include "uFakePlayer.h"
 #include "SqliteHelper.h"
-#include "uClock.h"
-#include "uMessages.h"
+#include "uFindChild.h"
+#include "uFixedClock.h"
+#include "uPlanRow.h"
+#include "uRecordingMessages.h"
 #include "uPowerControl.h"
 #include "uTestFolder.h"
 #include "uWidgetMessages.h"
@@ -54,24 +56,20 @@ struct TWindowFixture {
         Window->show();
         QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
     }
-    template <typename T> T* Find(const char* name) const { return Window->findChild<T*>(QString::fromLatin1(name)); }
+    template <typename T> T* Find(const char* name) const { return ::Find<T>(Window.get(), QString::fromLatin1(name)); }
     QStringList MenuItems(const char* menu) const {
         QStringList items;
         for (QAction* a : Find<QMenu>(menu)->actions())
             items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + QLatin1Char('=') + a->text());
         return items;
     }
-    void Insert(const QString& values) {
-        Folder.Exec(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
-                                   "MusicUrl, LimitBeginDate, LimitEndDate) values ") +
-                    values);
-    }
+    void Insert(const QList<TPlanRow>& rows) { Folder.Exec(InsertPlansSql(rows)); }
 };
 // The program's real boxes for one test.
 struct TScopedWidgetMessages {
     TWidgetMessages Messages;
-    TScopedWidgetMessages() { SetMessages(&Messages); }
-    ~TScopedWidgetMessages() { SetMessages(nullptr); }
+    TMessages* Previous = SetMessages(&Messages);
+    ~TScopedWidgetMessages() { SetMessages(Previous); }
 };
 
 QList<QMessageBox*> OpenBoxes() {
@@ -174,8 +172,8 @@ private slots:
 
     void startUpLoadsEverything() {
         TWindowFixture f;
-        f.Insert("('每天定时播放','已启用','上课','每天','08:00:00','08:45:00','/a.mp3','不限制','不限制'),"
-                 "('一次性定时播放','等待播放','补课','2016-03-27','07:00:00','07:30:00','/b.mp3','不限制','不限制')");
+        f.Insert({{"每天定时播放", "已启用", "上课", "每天", "08:00:00", "08:45:00", "/a.mp3"},
+                  {"一次性定时播放", "等待播放", "补课", "2016-03-27", "07:00:00", "07:30:00", "/b.mp3"}});
         f.Folder.Exec("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
                       "('已启用','春节','2016-02-07','2016-02-13')");
         f.Folder.Exec("insert into tb_Log (CreateTime, Status, PlanName) values ('2016-03-28 07:31:00','成功完成','x'),"
@@ -207,10 +205,9 @@ private slots:
     void screenshotForReview() {
         TWindowFixture f;
         f.Insert(
-            "('一次性定时播放','已启用','上课铃','2016-03-28','08:00:00','08:00:30','/home/音乐/上课.mp3','不限制',"
-            "'不限制'),('一次性定时播放','已禁用','下课铃','2016-03-28','08:45:00','08:45:30','/home/音乐/下课.mp3',"
-            "'不限制','不限制'),('每天定时播放','已启用','早操','每天','08:00:00','08:30:00','/m.mp3','2016-05-01',"
-            "'2016-05-03')");
+            {{"一次性定时播放", "已启用", "上课铃", "2016-03-28", "08:00:00", "08:00:30", "/home/音乐/上课.mp3"},
+             {"一次性定时播放", "已禁用", "下课铃", "2016-03-28", "08:45:00", "08:45:30", "/home/音乐/下课.mp3"},
+             {"每天定时播放", "已启用", "早操", "每天", "08:00:00", "08:30:00", "/m.mp3", "2016-05-01", "2016-05-03"}});
         f.Folder.Exec("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
                       "('已启用','春节','2016-02-07','2016-02-13')");
         f.Create();
@@ -239,8 +236,8 @@ private slots:
     void boxesFromATickDoNotHoldTheSchedule() {
         TWindowFixture f;
         TScopedWidgetMessages widgetBoxes;
-        f.Insert("('每天定时播放','已启用','坏','每天','08:00:00','08:00:01','/missing.mp3','不限制','不限制'),"
-                 "('每天定时播放','已启用','好','每天','08:00:01','08:45:00','/good.mp3','不限制','不限制')");
+        f.Insert({{"每天定时播放", "已启用", "坏", "每天", "08:00:00", "08:00:01", "/missing.mp3"},
+                  {"每天定时播放", "已启用", "好", "每天", "08:00:01", "08:45:00", "/good.mp3"}});
         f.Clock.Set(QDateTime(QDate(2016, 3, 28), QTime(7, 59, 59, 500)));
         f.Show();
         f.Clock.AddMSecs(600);
@@ -278,7 +275,7 @@ private slots:
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write("[Main]\nShutdown1=-1\nShutTime1=08:00:00\n");
         config.close();
-        f.Insert("('每天定时播放','已启用','铃','每天','08:00:01','08:45:00','/a.mp3','不限制','不限制')");
+        f.Insert({{"每天定时播放", "已启用", "铃", "每天", "08:00:01", "08:45:00", "/a.mp3"}});
         f.Show();
         f.Window->tmrShutdownTimer(); // returns with the question open
         QCOMPARE(f.Launcher.Lines.size(), 1);
@@ -349,7 +346,7 @@ private slots:
         QCOMPARE(shown.count(), 2);
         menu->close();
         // The menu's commands act on the monthly list whichever tab shows.
-        f.Insert("('每月定时播放','已启用','月','每月 1 号','08:00:00','08:45:00','/a.mp3','不限制','不限制')");
+        f.Insert({{"每月定时播放", "已启用", "月", "每月 1 号", "08:00:00", "08:45:00", "/a.mp3"}});
         f.Boxes->QueueAnswer(true);
         f.Find<QAction>("mniDeleteAllMonth")->trigger();
         QCOMPARE(f.Folder.Dump("select count(*) from tb_Plan"), "0");
@@ -374,7 +371,7 @@ private slots:
 
     void playerButtonsFollowThePlayback() {
         TWindowFixture f;
-        f.Insert("('每天定时播放','已启用','上课','每天','08:00:00','08:45:00','/a.mp3','不限制','不限制')");
+        f.Insert({{"每天定时播放", "已启用", "上课", "每天", "08:00:00", "08:45:00", "/a.mp3"}});
         f.Show();
         f.Window->tmrCheckPlanTimer();
         f.Window->tmrCheckPlayingTimer();
@@ -399,7 +396,7 @@ private slots:
 
     void editorsOpenFromTheMenusAndByDoubleClick() {
         TWindowFixture f;
-        f.Insert("('每天定时播放','已启用','上课','每天','08:00:00','08:45:00','/a.mp3','不限制','不限制')");
+        f.Insert({{"每天定时播放", "已启用", "上课", "每天", "08:00:00", "08:45:00", "/a.mp3"}});
         f.Folder.Exec("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
                       "('已启用','春节','2016-02-07','2016-02-13')");
         f.Show();
@@ -436,9 +433,9 @@ private slots:
 
     void aTabSwitchChoosesNoRowOnTheNewList() {
         TWindowFixture f;
-        f.Insert("('每天定时播放','已启用','d1','每天','10:00:00','10:45:00','/a.mp3','不限制','不限制'),"
-                 "('每天定时播放','已启用','d2','每天','11:00:00','11:45:00','/a.mp3','不限制','不限制'),"
-                 "('一次性定时播放','已启用','o1','2016-03-29','10:00:00','10:45:00','/a.mp3','不限制','不限制')");
+        f.Insert({{"每天定时播放", "已启用", "d1", "每天", "10:00:00", "10:45:00", "/a.mp3"},
+                  {"每天定时播放", "已启用", "d2", "每天", "11:00:00", "11:45:00", "/a.mp3"},
+                  {"一次性定时播放", "已启用", "o1", "2016-03-29", "10:00:00", "10:45:00", "/a.mp3"}});
         f.Show();
         f.Window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.Window.get()));
@@ -477,7 +474,7 @@ private slots:
 
     void stopThisPlanFromTheMenu() {
         TWindowFixture f;
-        f.Insert("('每天定时播放','已启用','上课','每天','08:00:00','08:45:00','/a.mp3','不限制','不限制')");
+        f.Insert({{"每天定时播放", "已启用", "上课", "每天", "08:00:00", "08:45:00", "/a.mp3"}});
         f.Show();
         f.Window->tmrCheckPlanTimer();
         f.Window->tmrCheckPlayingTimer();

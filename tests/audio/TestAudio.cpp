@@ -3,6 +3,9 @@
 #include "TPulseDeviceVolume.h"
 #include "TPulseMediaPlayer.h"
 #include "TSinkRecorder.h"
+#include "TSinkVolumeGuard.h"
+#include "uPlayerContract.h"
+#include "uRequired.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -48,6 +52,8 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void keepsThePlayerContract_data();
+    void keepsThePlayerContract();
     void playsWholeMusic_data();
     void playsWholeMusic();
     void followsFormatChange();
@@ -78,13 +84,15 @@ private:
     static bool SoundServer(const char* command);
 
     std::unique_ptr<TSinkRecorder> FRecorder;
+    // The tests play at full volume; the sink gets its own level back when they end, however they end.
+    std::optional<TSinkVolumeGuard> FVolume;
     QTemporaryDir FTemp;
     TPulseMediaPlayer FPlayer;
 };
 
 #define REQUIRE_SERVER()                                                                                               \
     if (!HaveServer())                                                                                                 \
-    QSKIP("PULSE_SERVER is not set: start one with scripts/sound-server.sh and eval its output")
+    VELTO_SKIP_UNLESS_REQUIRED("PULSE_SERVER is not set: start one with scripts/sound-server.sh and eval its output")
 
 void TestAudio::initTestCase() {
     QVERIFY(FTemp.isValid());
@@ -105,6 +113,7 @@ void TestAudio::initTestCase() {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
         return;
     }
+    FVolume.emplace();
     QVERIFY2(StartRecorder(), "cannot record testsink.monitor of the server in PULSE_SERVER");
 }
 
@@ -154,6 +163,21 @@ qint64 TestAudio::StartPlaying(const QString& file) {
     FPlayer.Play();
     [&] { QTRY_VERIFY_WITH_TIMEOUT(TSoundProfile(FRecorder->Samples(mark)).StartOfSound() >= 0, 3000); }();
     return mark;
+}
+
+void TestAudio::keepsThePlayerContract_data() {
+    AddPlayerContractRows();
+}
+
+void TestAudio::keepsThePlayerContract() {
+    // The same table runs against the fake player (tests/scheduler).
+    REQUIRE_SERVER();
+    QFETCH(QString, steps);
+    QFETCH(QString, trace);
+    TPlayerContractSubject subject{FPlayer, kData + QStringLiteral("tone-cbr.mp3"),
+                                   FTemp.filePath(QStringLiteral("没有这个文件.mp3")),
+                                   [this] { QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 5000); }};
+    QCOMPARE(PlayerContractTrace(subject, steps), trace);
 }
 
 void TestAudio::playsWholeMusic_data() {
@@ -346,6 +370,7 @@ void TestAudio::deviceVolumePerChannel() {
     REQUIRE_SERVER();
     QFETCH(quint32, left);
     QFETCH(quint32, right);
+    TSinkVolumeGuard restore;
     TPulseDeviceVolume volume;
     volume.SetVolume(Volume(left, right));
     QCOMPARE(volume.GetVolume(), Volume(left, right));

@@ -1,7 +1,8 @@
 #include "SqliteHelper.h"
 #include "uListCommands.h"
 #include "uListViews.h"
-#include "uMessages.h"
+#include "uPlanRow.h"
+#include "uRecordingMessages.h"
 #include "uTestFolder.h"
 #include "uVirtualTreeHelper.h"
 
@@ -26,9 +27,7 @@ struct TFixture {
                                                                           {kPlanTypeOnce, "o2", kStatusWaiting},
                                                                           {kPlanTypeOnce, "o3", kStatusDone},
                                                                           {kPlanTypeOnce, "o4", kStatusUserStopped}})
-            Folder.Exec(QStringLiteral("insert into tb_Plan (PlanType, PlanName, Status, BeginTime) values (%1,%2,%3,"
-                                       "'08:00:00')")
-                            .arg(QuotedStr(type), QuotedStr(name), QuotedStr(status)));
+            Folder.Exec(InsertPlansSql({{.PlanType = type, .Status = status, .PlanName = name}}));
         Folder.Exec("insert into tb_Holiday (HolidayName, Status, BeginDate) values ('h1','已启用','2016-01-01'), "
                     "('h2','已禁用','2016-02-01')");
         for (auto* a : {&Day, &Once})

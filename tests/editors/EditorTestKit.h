@@ -1,9 +1,11 @@
 #pragma once
 
-#include "uClock.h"
+#include "uFixedClock.h"
 #include "uEditorContext.h"
+#include "uFindChild.h"
 #include "uListViews.h"
-#include "uMessages.h"
+#include "uPlanRow.h"
+#include "uRecordingMessages.h"
 #include "uTestFolder.h"
 #include "uVirtualTreeHelper.h"
 #include "ufrmEditDay.h"
@@ -30,13 +32,6 @@ struct TEditorFixture {
                            [this] { Reloaded << QStringLiteral("holidays"); }};
     QWidget MainWindow; // owns the editors
 };
-
-template <typename T> T* Find(QWidget* form, const QString& name) {
-    T* child = form->findChild<T*>(name);
-    if (!child)
-        qFatal("no control %s", qPrintable(name));
-    return child;
-}
 
 inline QString Message(QWidget* form) {
     return Find<QLabel>(form, "lblMsg")->text();
@@ -66,11 +61,8 @@ inline void SetTime(QWidget* form, const QString& which, const QString& time) {
 inline QString StorePlan(TEditorFixture& f, const QString& kind, const QString& status, const QString& name,
                          const QString& playDate, const QString& limitBegin = "不限制",
                          const QString& limitEnd = "不限制") {
-    f.Folder.Exec(
-        QString("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, "
-                "LimitBeginDate, LimitEndDate) values (%1,%2,%3,%4,'07:30:00','07:45:10','/音乐/晨曲.mp3',%5,%6)")
-            .arg(QuotedStr(kind), QuotedStr(status), QuotedStr(name), QuotedStr(playDate), QuotedStr(limitBegin),
-                 QuotedStr(limitEnd)));
+    f.Folder.Exec(InsertPlansSql(
+        {{kind, status, name, playDate, "07:30:00", "07:45:10", "/音乐/晨曲.mp3", limitBegin, limitEnd}}));
     return f.Folder.Dump("select max(ID) from tb_Plan");
 }
 

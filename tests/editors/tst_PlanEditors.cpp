@@ -354,9 +354,7 @@ void TestPlanEditors::unreadableDateKeepsEditorClosed() {
 }
 
 void TestPlanEditors::unknownTimePartKeepsSelection() {
-    F->Folder.Exec("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, "
-                   "LimitBeginDate, LimitEndDate) values ('每天定时播放','已启用','坏时间','每天','24:7:60',"
-                   "'08:30:00','/m.mp3','不限制','不限制')");
+    F->Folder.Exec(InsertPlansSql({{.PlanName = "坏时间", .BeginTime = "24:7:60", .EndTime = "08:30:00"}}));
     TVirtualTreeAdapter list(false);
     LoadPlanList(list, kDay);
     TfrmEditMaster* editor = Editor(kDay);

@@ -2,6 +2,7 @@
 #include "uGridTreeView.h"
 #include "uGridView.h"
 #include "uListViews.h"
+#include "uPlanRow.h"
 #include "uTestFolder.h"
 #include "uVirtualTreeHelper.h"
 
@@ -56,10 +57,7 @@ struct TShownList {
 };
 
 void InsertPlan(const QString& type, const QString& status, const QString& name, const QString& begin) {
-    QVERIFY(InsertRecord(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, "
-                                        "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values (%1,%2,%3,'每天',%4,"
-                                        "'23:59:59','/m.mp3','不限制','不限制')")
-                             .arg(QuotedStr(type), QuotedStr(status), QuotedStr(name), QuotedStr(begin))));
+    QVERIFY(InsertRecord(InsertPlansSql({{type, status, name, "每天", begin, "23:59:59"}})));
 }
 
 // How many pixels of the image within rect have about this colour.

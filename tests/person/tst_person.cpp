@@ -1,5 +1,7 @@
 // The real program on a real X server, driven by real input: the things only a window system shows.
 #include "TPersonSession.h"
+#include "uPlanRow.h"
+#include "uRequired.h"
 
 #include <QTest>
 
@@ -80,7 +82,7 @@ private:
 private slots:
     void initTestCase() {
         if (TPersonSession::Display().isEmpty())
-            QSKIP("needs the X server that scripts/test.sh starts (VELTO_TEST_DISPLAY)");
+            VELTO_SKIP_UNLESS_REQUIRED("needs the X server that scripts/test.sh starts (VELTO_TEST_DISPLAY)");
         const QString problem = TPersonSession::CheckDisplay();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
@@ -90,23 +92,12 @@ private slots:
         const QString music = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3");
         // One-time plans in 2030 and disabled daily plans never fall due while a test runs.
         S().Folder().Exec(
-            "insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, "
-            "LimitEndDate) values "
-            "('一次性定时播放','已启用','o1','2030-01-01','08:00:00','08:45:00','/nowhere/o1.mp3','不限制','不限制'),"
-            "('一次性定时播放','已禁用','o2','2030-01-01','09:00:00','09:45:00','" +
-            music +
-            "','不限制','不限制'),"
-            "('一次性定时播放','已禁用','o3','2030-01-01','10:00:00','10:45:00','" +
-            music +
-            "','不限制','不限制'),"
-            "('每天定时播放','已禁用','d1','每天','07:00:00','07:45:00','" +
-            music +
-            "','不限制','不限制'),"
-            "('每天定时播放','已禁用','d2','每天','08:00:00','08:45:00','" +
-            music +
-            "','不限制','不限制'),"
-            "('每天定时播放','已禁用','d3','每天','09:00:00','09:45:00','" +
-            music + "','不限制','不限制')");
+            InsertPlansSql({{"一次性定时播放", "已启用", "o1", "2030-01-01", "08:00:00", "08:45:00", "/nowhere/o1.mp3"},
+                            {"一次性定时播放", "已禁用", "o2", "2030-01-01", "09:00:00", "09:45:00", music},
+                            {"一次性定时播放", "已禁用", "o3", "2030-01-01", "10:00:00", "10:45:00", music},
+                            {"每天定时播放", "已禁用", "d1", "每天", "07:00:00", "07:45:00", music},
+                            {"每天定时播放", "已禁用", "d2", "每天", "08:00:00", "08:45:00", music},
+                            {"每天定时播放", "已禁用", "d3", "每天", "09:00:00", "09:45:00", music}}));
         S().Folder().Exec("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
                           "('已启用','h1','2030-01-01','2030-01-02'),('已禁用','h2','2030-02-01','2030-02-02'),"
                           "('已禁用','h3','2030-03-01','2030-03-02')");

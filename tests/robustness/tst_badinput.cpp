@@ -1,12 +1,13 @@
 // Faults from outside: a locked database, bad texts, bad music files, a bad database, bad settings, a bad Data
 // folder. Each gives a clear message or the documented default, never a crash, and loses no stored data.
-#include "../scheduler/uFakePlayer.h"
+#include "uFakePlayer.h"
 #include "IniHelper.h"
 #include "SqliteHelper.h"
 #include "TPulseMediaPlayer.h"
-#include "uClock.h"
+#include "uFixedClock.h"
 #include "uListViews.h"
-#include "uMessages.h"
+#include "uPlanRow.h"
+#include "uRecordingMessages.h"
 #include "uPowerControl.h"
 #include "uTestFolder.h"
 #include "ufrmMain.h"
@@ -24,10 +25,7 @@ public:
 };
 
 void InsertDaily(const QString& name, const QString& music, const QString& begin = QStringLiteral("08:00:00")) {
-    QVERIFY(InsertRecord(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, "
-                                        "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values ('每天定时播放',"
-                                        "'已启用',%1,'每天',%2,'08:45:00',%3,'不限制','不限制')")
-                             .arg(QuotedStr(name), QuotedStr(begin), QuotedStr(music))));
+    QVERIFY(InsertRecord(InsertPlansSql({{.PlanName = name, .BeginTime = begin, .MusicUrl = music}})));
 }
 } // namespace
 
@@ -43,9 +41,7 @@ private slots:
         player.NextLength = 1000;
         TFakeVolume volume;
         TNoLauncher launcher;
-        folder.Exec(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
-                                   "MusicUrl, LimitBeginDate, LimitEndDate) values ('一次性定时播放','已启用','次',"
-                                   "'2016-03-28','08:00:00','08:45:00','/m.mp3','不限制','不限制')"));
+        folder.Exec(InsertPlansSql({{"一次性定时播放", "已启用", "次", "2016-03-28"}}));
         TfrmMain window({clock, player, volume, launcher});
         window.show();
 
@@ -82,9 +78,7 @@ private slots:
         TFakePlayer player;
         TFakeVolume volume;
         TNoLauncher launcher;
-        folder.Exec(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
-                                   "MusicUrl, LimitBeginDate, LimitEndDate) values ('一次性定时播放','已启用','次',"
-                                   "'2016-03-28','08:00:00','08:45:00','/m.mp3','不限制','不限制')"));
+        folder.Exec(InsertPlansSql({{"一次性定时播放", "已启用", "次", "2016-03-28"}}));
         TfrmMain window({clock, player, volume, launcher});
         window.show();
         QVERIFY(boxes->Shown().empty());

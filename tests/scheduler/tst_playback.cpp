@@ -1,4 +1,5 @@
 #include "uAlignedTimer.h"
+#include "uPlayerContract.h"
 #include "uSchedulerFixture.h"
 
 namespace {
@@ -24,6 +25,17 @@ private:
     }
 
 private slots:
+    // The fake keeps to the same contract table as the real player (tests/audio).
+    void fakePlayerKeepsThePlayerContract_data() { AddPlayerContractRows(); }
+    void fakePlayerKeepsThePlayerContract() {
+        QFETCH(QString, steps);
+        QFETCH(QString, trace);
+        TFakePlayer player;
+        TPlayerContractSubject subject{player, QStringLiteral("/music/bell.mp3"), QStringLiteral("/music/missing.mp3"),
+                                       [&player] { player.PlayOut(); }};
+        QCOMPARE(PlayerContractTrace(subject, steps), trace);
+    }
+
     void msToTimeText_data() {
         QTest::addColumn<qint64>("ms");
         QTest::addColumn<QString>("text");

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "SqliteHelper.h"
-#include "uClock.h"
+#include "uFixedClock.h"
 #include "uFakePlayer.h"
 #include "uListViews.h"
-#include "uMessages.h"
+#include "uRecordingMessages.h"
 #include "uPlanCheck.h"
+#include "uPlanRow.h"
 #include "uPlayback.h"
 #include "uRunLog.h"
 #include "uSchedulerState.h"
@@ -33,14 +34,8 @@ struct TSchedulerFixture {
                  const QString& end = QStringLiteral("23:59:59"), const QString& limitBegin = kNoLimit,
                  const QString& limitEnd = kNoLimit, const QString& status = kStatusEnabled,
                  const QString& music = QStringLiteral("/music/bell.mp3")) {
-        QVERIFY(InsertRecord(JoinSql({
-            QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, "
-                           "LimitBeginDate, LimitEndDate) values ("),
-            QStringList{QuotedStr(type), QuotedStr(status), QuotedStr(name), QuotedStr(playDate), QuotedStr(begin),
-                        QuotedStr(end), QuotedStr(music), QuotedStr(limitBegin), QuotedStr(limitEnd)}
-                    .join(QLatin1Char(',')) +
-                QStringLiteral(")"),
-        })));
+        QVERIFY(
+            InsertRecord(InsertPlansSql({{type, status, name, playDate, begin, end, music, limitBegin, limitEnd}})));
     }
     void AddHoliday(const QString& status, const QString& begin, const QString& end) {
         QVERIFY(InsertRecord(QStringLiteral("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) "

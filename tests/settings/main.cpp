@@ -15,8 +15,9 @@ constexpr auto kRuns = {RunIniHelperTests, RunAutostartTests, RunPowerControlTes
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
-    int failed = 0;
+    // qExec gives the number of failed functions (or -1); summed, they could wrap to an exit code of 0.
+    bool failed = false;
     for (auto run : kRuns)
-        failed += run(argc, argv) != 0 ? 1 : 0;
-    return failed;
+        failed = run(argc, argv) != 0 || failed;
+    return failed ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 #include "SettingsTestFolder.h"
 #include "uAutostart.h"
+#include "uRequired.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -52,7 +53,7 @@ void TestAutostart::writtenValidAndRemoved() {
 
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (validator.isEmpty())
-        QSKIP("desktop-file-validate is not installed (package desktop-file-utils)");
+        VELTO_SKIP_UNLESS_REQUIRED("desktop-file-validate is not installed (package desktop-file-utils)");
     QProcess validate;
     validate.setProcessChannelMode(QProcess::MergedChannels);
     validate.start(validator, {entry});

@@ -1,5 +1,6 @@
 #include "IniHelper.h"
 #include "SettingsTestFolder.h"
+#include "uUnprivileged.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -201,10 +202,15 @@ void TestIniHelper::writeFailure() {
     } else {
         WriteConfig(original);
         QVERIFY(QFile::setPermissions(FFolder->ConfigPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        if (QFileInfo(FFolder->ConfigPath()).isWritable())
-            QSKIP("this user may write read-only files");
     }
-    QVERIFY(!IniWriteString(QStringLiteral("Main"), QStringLiteral("Autorun"), QStringLiteral("-1"), kConfigFile));
+    {
+        // As root the read-only file would be written: the write runs as an unprivileged user.
+        TUnprivileged user(FFolder->Path(QString()));
+        QVERIFY2(user.Ok(), "cannot switch to an unprivileged user");
+        if (setup == u"read-only")
+            QVERIFY(!QFileInfo(FFolder->ConfigPath()).isWritable());
+        QVERIFY(!IniWriteString(QStringLiteral("Main"), QStringLiteral("Autorun"), QStringLiteral("-1"), kConfigFile));
+    }
     QVERIFY(!QFileInfo(data).isFile() || FFolder->ReadFile(data) == original);
     if (setup == u"read-only")
         QCOMPARE(FFolder->ReadFile(FFolder->ConfigPath()), original);

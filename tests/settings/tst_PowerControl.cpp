@@ -1,6 +1,6 @@
 #include "SettingsTestFolder.h"
-#include "uClock.h"
-#include "uMessages.h"
+#include "uFixedClock.h"
+#include "uRecordingMessages.h"
 #include "uPowerControl.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "SettingsTestFolder.h"
-#include "uClock.h"
-#include "uMessages.h"
+#include "uFindChild.h"
+#include "uFixedClock.h"
+#include "uRecordingMessages.h"
 #include "ufrmSetting.h"
 
 #include <QCheckBox>
@@ -47,12 +48,7 @@ private slots:
     void timeBoxesShowTheWholeTime();
 
 private:
-    template <typename T> T* Find(const QString& name) {
-        T* child = FForm->findChild<T*>(name);
-        if (!child)
-            qFatal("no control %s", qPrintable(name));
-        return child;
-    }
+    template <typename T> T* Find(const QString& name) { return ::Find<T>(FForm.get(), name); }
     QCheckBox* Check(const QString& name) { return Find<QCheckBox>(name); }
     QTimeEdit* Picker(const QString& switchName) { return Find<QTimeEdit>(QStringLiteral("tp") + switchName); }
     QStringList CheckedBoxes();

@@ -1,9 +1,10 @@
 #include "ESQLiteException.h"
 #include "SqliteHelper.h"
 #include "TSQLiteDatabase.h"
-#include "uMessages.h"
+#include "uRecordingMessages.h"
 #include "uCreateDatabase.h"
 #include "uRecords.h"
+#include "uRequired.h"
 #include "uTestFolder.h"
 
 #include <QDir>
@@ -206,6 +207,38 @@ private slots:
         QVERIFY(messages->Shown().empty());
     }
 
+    void theDefaultBoxesWriteWarnings() {
+        // Before the program installs its boxes a text goes to the log instead of vanishing; nobody answers.
+        TMessages* before = SetMessages(nullptr);
+        TTestFolder folder;
+        QTest::ignoreMessage(QtWarningMsg, "plain Could not prepare SQL statement");
+        QVERIFY(!ExecSql(QString()));
+        QTest::ignoreMessage(QtWarningMsg, "confirm 删除全部计划？");
+        QVERIFY(!Messages().ShowConfirm(QStringLiteral("删除全部计划？")));
+        bool called = false;
+        QTest::ignoreMessage(QtWarningMsg, "confirm 即将关机");
+        Messages().AskLater(QStringLiteral("即将关机"), [&called](bool) { called = true; });
+        QVERIFY(!called);
+        QTest::ignoreMessage(QtWarningMsg, "error 出错");
+        RunGuarded([] { throw std::runtime_error("出错"); });
+        SetMessages(before);
+    }
+
+    void aScopedRecorderPutsBackWhatItReplaced() {
+        TRecordingMessages outer;
+        TMessages* before = SetMessages(&outer);
+        {
+            TScopedRecordingMessages inner;
+            QCOMPARE(&Messages(), static_cast<TMessages*>(&inner.Get()));
+            Messages().ShowInfo(QStringLiteral("里面"));
+            QCOMPARE(inner->Texts(QStringLiteral("info")), QStringList{QStringLiteral("里面")});
+        }
+        QCOMPARE(&Messages(), static_cast<TMessages*>(&outer));
+        Messages().ShowInfo(QStringLiteral("外面"));
+        QCOMPARE(outer.Texts(QStringLiteral("info")), QStringList{QStringLiteral("外面")});
+        QCOMPARE(SetMessages(before), static_cast<TMessages*>(&outer));
+    }
+
     void onlyTheFirstStatementRuns() {
         TTestFolder folder;
         QVERIFY(ExecSql(QStringLiteral("insert into tb_Holiday (HolidayName) values ('a'); "
@@ -262,7 +295,7 @@ private slots:
         QProcess shell;
         shell.start(QStringLiteral("sqlcipher"), {folder.DataFile()});
         if (!shell.waitForStarted())
-            QSKIP("the sqlcipher shell is not installed");
+            VELTO_SKIP_UNLESS_REQUIRED("the sqlcipher shell is not installed");
         shell.write("PRAGMA key = 'tor&bex';\nPRAGMA kdf_iter = 4000;\nPRAGMA cipher_page_size = 4096;\nselect "
                     "PlanName from tb_Plan;\n");
         shell.closeWriteChannel();

@@ -13,7 +13,15 @@ public:
     // Open leaves the length pending until MeasureLength; LoseOutput makes the open music fail.
     bool LengthLater = false;
     void MeasureLength() { FLength = NextLength; }
-    void LoseOutput() { FFailure = QStringLiteral("声音服务器断开，播放中止：") + FFileName; }
+    void LoseOutput() {
+        FFailure = QStringLiteral("声音服务器断开，播放中止：") + FFileName;
+        FMode = TMPModes::Stopped;
+    }
+    // The music has played out to its end.
+    void PlayOut() {
+        if (FMode == TMPModes::Playing)
+            FMode = TMPModes::Stopped;
+    }
 
     void SetFileName(const QString& fileName) override { FFileName = fileName; }
     QString FileName() const override { return FFileName; }
@@ -25,14 +33,15 @@ public:
         FMode = TMPModes::Open;
         FLength = LengthLater ? kLengthPending : NextLength;
     }
+    // Play, Pause and Resume follow the player contract (tests/support/uPlayerContract.h) as the real player does.
     void Play() override {
         Calls << QStringLiteral("play");
-        if (FMode != TMPModes::NotReady)
+        RequireOpen();
+        if (FMode == TMPModes::Open || FMode == TMPModes::Paused)
             FMode = TMPModes::Playing;
     }
     void Pause() override {
-        if (FMode == TMPModes::NotReady)
-            throw EMediaError(QStringLiteral("没有打开的音乐"));
+        RequireOpen();
         Calls << QStringLiteral("pause");
         if (FMode == TMPModes::Playing)
             FMode = TMPModes::Paused;
@@ -41,7 +50,8 @@ public:
     }
     void Resume() override {
         Calls << QStringLiteral("resume");
-        if (FMode == TMPModes::Paused)
+        RequireOpen();
+        if (FMode == TMPModes::Open || FMode == TMPModes::Paused)
             FMode = TMPModes::Playing;
     }
     void Close() override {
@@ -56,6 +66,11 @@ public:
     QString Failure() const override { return FFailure; }
 
 private:
+    void RequireOpen() const {
+        if (FMode == TMPModes::NotReady)
+            throw EMediaError(QStringLiteral("没有打开的音乐设备"));
+    }
+
     QString FFileName;
     TMPModes FMode = TMPModes::NotReady;
     qint32 FLength = 0;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+
+// Puts the default sink's volume back as it was, raw levels and all (above 100 % too), when the scope ends,
+// also when the test fails half-way: the next test hears the sink at the level it expects.
+class TSinkVolumeGuard {
+public:
+    TSinkVolumeGuard() : FLevels(Levels()) {}
+    ~TSinkVolumeGuard() {
+        if (!FLevels.isEmpty())
+            Pactl(QStringList{QStringLiteral("set-sink-volume"), QStringLiteral("@DEFAULT_SINK@")} + FLevels);
+    }
+    TSinkVolumeGuard(const TSinkVolumeGuard&) = delete;
+    TSinkVolumeGuard& operator=(const TSinkVolumeGuard&) = delete;
+
+    // The raw level of each channel, as the server reports them; empty without a server.
+    static QStringList Levels() {
+        QByteArray out;
+        if (!Pactl({QStringLiteral("get-sink-volume"), QStringLiteral("@DEFAULT_SINK@")}, &out))
+            return {};
+        QStringList levels;
+        static const QRegularExpression level(QStringLiteral("[a-z][a-z0-9-]*: (\\d+) /"));
+        for (auto it = level.globalMatch(QString::fromUtf8(out)); it.hasNext();)
+            levels << it.next().captured(1);
+        return levels;
+    }
+
+    static bool Pactl(const QStringList& args, QByteArray* output = nullptr) {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), args);
+        if (!pactl.waitForFinished(5000) || pactl.exitStatus() != QProcess::NormalExit || pactl.exitCode() != 0)
+            return false;
+        if (output)
+            *output = pactl.readAllStandardOutput();
+        return true;
+    }
+
+private:
+    QStringList FLevels;
+};
