@@ -73,8 +73,9 @@ chmod 700 "$T/run"
 chown nobody: "$home" "$T/run"
 # The user's own session would give these; autospawn off keeps libpulse from starting a sound server for nobody.
 echo "autospawn = no" >"$T/pulse-client.conf"
+# Replaces the shell it runs in, so that a start in the background leaves the program's own pid in $!.
 as_user() {
-    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+    exec setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
         env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$T/run" PULSE_CLIENTCONFIG="$T/pulse-client.conf" "$@"
 }
 data=$home/.local/share/veltoTimingPlayMusic/Data
@@ -83,13 +84,13 @@ wait_for() {
     n=$1
     shift
     until "$@"; do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended (status $(wait "$pid"; echo $?))"
+        kill -0 "$pid" 2>/dev/null || fail "the program ended"
         n=$((n - 1))
         [ $n -gt 0 ] || return 1
         sleep 0.1
     done
 }
-as_user QT_QPA_PLATFORM=offscreen "$program" &
+(as_user QT_QPA_PLATFORM=offscreen "$program") &
 pid=$!
 wait_for 200 test -s "$data/Data.dll" || fail "no database in $data"
 wait_for 50 test -e "$data/veltoTimingPlayMusic.lock" || fail "no lock file in $data"
@@ -107,14 +108,29 @@ tables=$(printf "PRAGMA key='tor&bex';\nPRAGMA kdf_iter = 4000;\nPRAGMA cipher_p
 
 step "start at log-on, saved in the settings window"
 export DISPLAY="$VELTO_TEST_DISPLAY"
-as_user DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb "$program" &
+(as_user DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb "$program") &
 pid=$!
-window() { timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name "^$1\$" | head -n 1; }
-main=$(window "$mainTitle") && [ -n "$main" ] || fail "no main window"
+# The program's window titled exactly $1, within 20 s. Titles are read as UTF-8 with xprop: xdotool's own name
+# match misreads Chinese.
+window() {
+    n=200
+    while [ $n -gt 0 ]; do
+        for w in $(xdotool search --onlyvisible --pid "$pid" "" 2>/dev/null); do
+            [ "$(xprop -id "$w" _NET_WM_NAME 2>/dev/null)" != "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ] || {
+                echo "$w"
+                return 0
+            }
+        done
+        n=$((n - 1))
+        sleep 0.1
+    done
+    return 1
+}
+main=$(window "$mainTitle") || fail "no main window"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 # The settings button: docked at the bottom of the right-hand column, 5 px from the window's edges.
 xdotool mousemove --sync $((X + WIDTH - 5 - 110)) $((Y + HEIGHT - 5 - 21)) click 1
-settings=$(window "系统设置") && [ -n "$settings" ] || fail "no settings window"
+settings=$(window "系统设置") || fail "no settings window"
 # 开机自动启动 at (71, 75), 保存 at (71, 389) in the window.
 xdotool mousemove --sync --window "$settings" 81 86 click 1
 xdotool mousemove --sync --window "$settings" 108 401 click 1
