@@ -2,15 +2,16 @@
 # Installs the Debian packages needed to build and run the program (and, with --test, to test it).
 set -eu
 # The program: build tools, Qt Core/Gui/Widgets/Network, SQLCipher, libmpg123, the PulseAudio client library, and
-# the fonts it asks for. It plays through the session's sound server, so that server is not installed here.
+# the fonts it asks for, plus what the package build needs (icon rendering, dpkg-shlibdeps). It plays through the
+# session's sound server, so that server is not installed here.
 PKGS="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libsqlcipher-dev libmpg123-dev libpulse-dev \
-fonts-wqy-microhei fonts-liberation2"
+fonts-wqy-microhei fonts-liberation2 librsvg2-bin dpkg-dev file"
 if [ "${1:-}" = "--test" ]; then
     # The private sound server and pactl, the fixtures' and benchmarks' encoder and player, the desktop-entry
-    # check, the sqlcipher shell, the format check (clang-format over git ls-files), and the person layer's X
-    # server, input, window properties and screenshots.
+    # check, the sqlcipher shell, the format check (clang-format over git ls-files), the person layer's X
+    # server, input, window properties and screenshots, and the package checks.
     PKGS="$PKGS pulseaudio pulseaudio-utils lame mpg123 desktop-file-utils sqlcipher clang-format git xvfb xdotool \
-x11-utils imagemagick"
+x11-utils imagemagick appstream lintian"
 fi
 missing=""
 for p in $PKGS; do

@@ -3,6 +3,7 @@
 #include "ESQLiteException.h"
 #include "TSQLiteDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -58,4 +59,15 @@ QString CreateDatabase(const QString& path, const QByteArray& key) {
             .arg(building.fileName(), path, QString::fromLocal8Bit(std::strerror(errno)));
     building.setAutoRemove(false);
     return {};
+}
+
+QString EnsureDatabase(const QString& path, const QByteArray& key) {
+    if (HoldsData(path))
+        return {};
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("Cannot create the folder %1").arg(folder);
+    const QString problem = CreateDatabase(path, key);
+    // Another copy may have made it meanwhile; then it is there, which is all that was asked.
+    return problem.isEmpty() || HoldsData(path) ? QString() : problem;
 }

@@ -7,3 +7,9 @@
 // empty one is replaced. A failure leaves no file behind.
 // Returns an empty text on success, otherwise the reason.
 QString CreateDatabase(const QString& path, const QByteArray& key);
+
+// For the program's first start: creates the folder of path when it is missing, then the database when path
+// holds none (missing, or an empty file). A file that holds data is left alone, whatever it holds: when it
+// cannot be read, the store says so at its first statement.
+// Returns an empty text when a database is there (made now or before), otherwise the reason.
+QString EnsureDatabase(const QString& path, const QByteArray& key);

@@ -1,6 +1,9 @@
 #include "TPulseDeviceVolume.h"
 #include "TPulseMediaPlayer.h"
+#include "SqliteHelper.h"
 #include "uAppFile.h"
+#include "uCommandLine.h"
+#include "uCreateDatabase.h"
 #include "uClock.h"
 #include "uPowerControl.h"
 #include "uSingleInstance.h"
@@ -9,13 +12,27 @@
 #include "ufrmMain.h"
 
 #include <QApplication>
+#include <QDir>
 
 int main(int argc, char* argv[]) {
+    {
+        // --help and --version before the window system is opened: they work in a terminal without one.
+        const QCoreApplication plain(argc, argv);
+        const int status = AnswerCommandLine(QCoreApplication::arguments(), false);
+        if (status >= 0)
+            return status;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("veltoTimingPlayMusic"));
+    QApplication::setApplicationVersion(ProgramVersion());
+    QApplication::setDesktopFileName(QStringLiteral("cn.velto.veltoTimingPlayMusic"));
+    if (const int status = AnswerCommandLine(QApplication::arguments(), true); status >= 0)
+        return status;
     // The main window asks before it closes; closing other windows only hides them.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // An installed program keeps its Data folder in the user's home, where nothing has made it yet.
+    QDir().mkpath(AppFile(QStringLiteral("Data")));
     // A second start on the same Data folder shows the running copy instead: two copies would ring every
     // bell twice.
     TSingleInstance instance(AppFile(QStringLiteral("Data")));
@@ -25,6 +42,10 @@ int main(int argc, char* argv[]) {
 
     TWidgetMessages messages;
     SetMessages(&messages);
+    // A first start makes its own database; one that holds data is never touched.
+    const QString dbFile = AppFile(kDataDll);
+    if (const QString problem = EnsureDatabase(dbFile, DatabaseKey()); !problem.isEmpty())
+        Messages().ShowError(QStringLiteral("无法创建数据库 %1：\r%2").arg(QDir::toNativeSeparators(dbFile), problem));
     TSystemClock clock;
     TPulseMediaPlayer player;
     TPulseDeviceVolume volume;
