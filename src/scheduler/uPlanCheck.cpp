@@ -123,8 +123,8 @@ bool TPlanChecker::LimitPasses(const PlanRecord& plan) const {
 template <typename DayTest> void TPlanChecker::Scan(const TVirtualTreeAdapter& list, DayTest dayTest) {
     for (int row = 0; row < list.RowCount(); ++row) {
         // The begin time is the cheapest and rarest match, so it is tested first; the outcome is the same.
-        const QString begin = list.GetCell(kBeginTimeCell, row);
-        if (begin < FFirstTime || begin > FState.FNowTime || list.GetCell(kStatusCell, row) != kStatusEnabled)
+        const QStringView begin = list.CellView(kBeginTimeCell, row);
+        if (begin < FFirstTime || begin > FState.FNowTime || list.CellView(kStatusCell, row) != kStatusEnabled)
             continue;
         PlanRecord plan = ReadPlanRow(list, row);
         if (BeginsInWindow(plan) && dayTest(plan))
