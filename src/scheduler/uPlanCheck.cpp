@@ -31,7 +31,8 @@ void TPlanChecker::RememberLoggedRuns() {
     FMemoryDate = FClock.Now().date();
     FQueued.clear();
     const auto table = OpenQuery(JoinSql({
-        QStringLiteral(" select PlanType, PlanName, BeginTime "),
+        // One row per plan run, not per log row: a school's log of the day may hold many thousands of rows.
+        QStringLiteral(" select distinct PlanType, PlanName, BeginTime "),
         QStringLiteral(" from tb_Log "),
         QStringLiteral(" where CreateTime like ") + QuotedStr(FMemoryDate.toString(kDateFormat) + QStringLiteral("%")),
     }));
