@@ -1,7 +1,7 @@
 // Resident memory of the real program showing 10,000 plans, and showing 100,000 rows in today's log view, each
 // against the same program started on an empty database in the same run. The program runs on the offscreen
 // platform unless QT_QPA_PLATFORM or DISPLAY says otherwise (to measure under a real X server, run it with DISPLAY
-// set and QT_QPA_PLATFORM unset).
+// set and QT_QPA_PLATFORM unset). With "--prepare DIR" it only makes the three program folders in DIR.
 #include "SqliteHelper.h"
 #include "TSQLiteDatabase.h"
 #include "uCreateDatabase.h"
@@ -135,12 +135,18 @@ int main(int argc, char* argv[]) {
     QTextStream out(stdout);
     QTemporaryDir dir;
     const QString binDir = QCoreApplication::applicationDirPath();
+    // "--prepare DIR" only makes the three program folders in DIR, to try them by hand.
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool prepareOnly = arguments.size() == 3 && arguments[1] == QStringLiteral("--prepare");
+    const QString parent = prepareOnly ? arguments[2] : dir.path();
 
-    const QString empty = MakeProgramFolder(dir.path(), QStringLiteral("empty"), binDir);
-    const QString plans = MakeProgramFolder(dir.path(), QStringLiteral("plans"), binDir);
+    const QString empty = MakeProgramFolder(parent, QStringLiteral("empty"), binDir);
+    const QString plans = MakeProgramFolder(parent, QStringLiteral("plans"), binDir);
     AddPlans(plans, 10000);
-    const QString log = MakeProgramFolder(dir.path(), QStringLiteral("log"), binDir);
+    const QString log = MakeProgramFolder(parent, QStringLiteral("log"), binDir);
     AddTodaysLog(log, 100000);
+    if (prepareOnly)
+        return 0;
 
     // Three alternating rounds; the median of each, so that a busy moment of the machine does not land on one side.
     constexpr int kRounds = 3;
