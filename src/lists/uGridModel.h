@@ -3,7 +3,6 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QString>
-
 #include <QStringView>
 
 #include <functional>
@@ -102,7 +101,7 @@ private:
     std::vector<quint32> FCells;
     // Each text as its length (two units, low first) followed by its characters; unit 0 is never a text's start.
     std::vector<char16_t> FTexts;
-    // At least as many units of FTexts as no cell uses any more (texts may be shared, so this overcounts).
+    // Units of FTexts that no cell may use any more: texts are shared, so a change cannot tell and this overcounts.
     size_t FGarbage = 0;
     // Per column, where some recently stored texts start, by hash: the place to find a repeated text.
     std::vector<quint32> FRecent;
