@@ -10,6 +10,7 @@
 #include "uPlanCheck.h"
 #include "uRunLog.h"
 #include "uSchedulerState.h"
+#include "uVirtualTreeHelper.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,6 +41,22 @@ void Fill(const QString& dbFile, int plans, int logs) {
                                   "'不限制')")
                        .arg(QuotedStr(QDateTime(QDate(2016, 1, 1), QTime(0, 0)).addSecs(i).toString(kDateTimeFormat))));
     db.ExecSQL(QStringLiteral("COMMIT"));
+}
+
+// A log of thirty bells taking turns, so that no row repeats the texts of the row above.
+void FillBellLog(const QString& dbFile, int rows) {
+    TSQLiteDatabase db(dbFile, DatabaseKey());
+    db.ExecSQL(QStringLiteral("delete from tb_Log"));
+    db.ExecSQL(QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < %1) "
+                              "insert into tb_Log (CreateTime, PlanType, Status, PlanName, PlayDate, BeginTime, "
+                              "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) select "
+                              "'2016-01-01 ' || time(i % 86400, 'unixepoch'), '每天定时播放', "
+                              "case when i % 50 = 0 then '用户终止播放' else '成功完成' end, "
+                              "'第' || (i % 30 + 1) || '节铃声', '每天', "
+                              "time(28800 + (i % 30) * 1200, 'unixepoch'), time(28800 + (i % 30) * 1200 + 60, "
+                              "'unixepoch'), '/home/教务处/音乐/铃声/2016春季/第' || (i % 30 + 1) || '节铃声.mp3', "
+                              "'不限制', '不限制' from n")
+                   .arg(rows - 1));
 }
 
 } // namespace
@@ -104,6 +121,25 @@ int main(int argc, char* argv[]) {
                                QStringLiteral(" order by CreateTime desc ")}));
         });
         Report(QStringLiteral("showing all of 100,000 log rows (reference: the query alone)"), load, query, 1000.0);
+    }
+    FillBellLog(dbFile, 100000);
+    {
+        TSchedulerState state;
+        SetupLogColumns(state.FLogAdapter);
+        TRunLog runLog(state.FLogAdapter, clock);
+        const TSamples load = Measure(5, [&] { runLog.ShowLog(false); });
+        const TSamples query = Measure(5, [] {
+            OpenQuery(JoinSql({QStringLiteral(" select * "), QStringLiteral(" from tb_Log "),
+                               QStringLiteral(" order by CreateTime desc ")}));
+        });
+        Report(QStringLiteral("showing all of 100,000 log rows of thirty bells taking turns (reference: the query "
+                              "alone)"),
+               load, query, 1000.0);
+        // A header click on the name column, each click flipping the direction: no goal, a figure to compare.
+        const TSamples sort = Measure(5, [&] { state.FLogAdapter.HeaderClick(5); });
+        QTextStream(stdout) << "sorting those 100,000 rows by name (a header click): median "
+                            << QString::number(Percentile(sort, 0.5), 'f', 1) << " ms, p95 "
+                            << QString::number(Percentile(sort, 0.95), 'f', 1) << " ms; no goal\n";
     }
     SetAppFolder(QString());
     return 0;

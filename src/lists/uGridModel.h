@@ -2,20 +2,38 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <QStringView>
 
-#include <array>
 #include <functional>
 #include <vector>
 
-// The texts of one row: cells 0 to 50.
-using TGridData = std::array<QString, 51>;
+class TGridModel;
+
+// The texts of one row, cells 0 to 50, read in place; valid until the grid next changes.
+class TGridData {
+public:
+    QStringView operator[](size_t col) const;
+
+private:
+    friend class TGridModel;
+    TGridData(const TGridModel& model, int row) : FModel(model), FRow(row) {}
+
+    const TGridModel& FModel;
+    int FRow;
+};
 
 // What a cell's text stands for; the view shows each state in its own colour, so the model needs no Qt Gui.
 enum class TCellState { Plain, Enabled, Disabled, Playing, Waiting, Failed };
 // Picks the state of a cell from its whole text.
 using TCellStateRule = std::function<TCellState(const QString&)>;
 
-// Rows of 51 texts addressed by column and row number, with O(1) access. Qt Core only.
+// Rows of texts addressed by column (0 to 50) and row number, with O(1) access. Qt Core only.
+//
+// A row keeps only the cells its list shows: as many as the list has columns (more only after a text was written
+// beyond them, so that no write is lost). A cell is the place of its text in one buffer of the whole list, or 0 for
+// an empty text; lists repeat kinds, statuses, names and files row after row, so a text equal to one stored a
+// little before in the same column is stored once and shared. Texts are never changed in place: writing a cell
+// points it at another text, and the space of texts no longer used is won back now and then.
 class TGridModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -32,11 +50,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    int RowCount() const { return static_cast<int>(FRows.size()); }
+    int RowCount() const { return FRowCount; }
     // The index of a row, also while the list has no columns.
     QModelIndex RowIndex(int row) const { return createIndex(row, 0); }
     void AddRows(int n);
     QString GetCell(int col, int row) const;
+    // The text of a cell without a copy; valid until the grid next changes.
+    QStringView CellView(int col, int row) const;
     void SetCell(int col, int row, const QString& value);
     void DeleteRow(int row);
     void Clear();
@@ -64,8 +84,29 @@ public:
 
 private:
     bool ValidCell(int col, int row) const;
+    QStringView TextAt(quint32 at) const;
+    quint32 StoreText(int col, int row, QStringView value);
+    quint32 AppendText(QStringView value);
+    // Units of the buffer a text takes.
+    size_t TextSize(quint32 at) const;
+    void SetWidth(int width);
+    // After a change of columns: an empty list takes the column count as its width, a list with rows only grows.
+    void FitWidth();
+    void ReleaseRows();
+    void CompactIfWorthIt();
+    void Compact();
 
-    std::vector<TGridData> FRows;
+    int FRowCount = 0;
+    // Cells kept per row.
+    int FWidth = 0;
+    // Row r's cells are FCells[r * FWidth] onwards: 0 for an empty text, else where its text starts in FTexts.
+    std::vector<quint32> FCells;
+    // Each text as its length (two units, low first) followed by its characters; unit 0 is never a text's start.
+    std::vector<char16_t> FTexts;
+    // Units of FTexts that no cell may use any more: texts are shared, so a change cannot tell and this overcounts.
+    size_t FGarbage = 0;
+    // Per column, where some recently stored texts start, by hash: the place to find a repeated text.
+    std::vector<quint32> FRecent;
     std::vector<TColumn> FColumns;
     TCellStateRule FStateRule;
     int FHotRow = -1;

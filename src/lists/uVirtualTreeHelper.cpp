@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-bool IsNumber(const QString& text) {
+bool IsNumber(QStringView text) {
     if (text.isEmpty() || text.startsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char('.')))
         return false;
     int stops = 0;
@@ -15,7 +15,7 @@ bool IsNumber(const QString& text) {
     return stops <= 1;
 }
 
-int CompareText(const QString& a, const QString& b) {
+int CompareText(QStringView a, QStringView b) {
     const auto upper = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; };
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
@@ -27,7 +27,7 @@ int CompareText(const QString& a, const QString& b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-int CompareCells(const QString& a, const QString& b) {
+int CompareCells(QStringView a, QStringView b) {
     if (IsNumber(a) && IsNumber(b)) {
         // nearbyint rounds a half to the even neighbour in the default rounding mode.
         const double difference = std::nearbyint(a.toDouble() - b.toDouble());

@@ -8,11 +8,11 @@
 #include <type_traits>
 
 // True for texts of ASCII digits with at most one inner full stop ("12", "3.5"; not "1.", ".5", "-3").
-bool IsNumber(const QString& text);
+bool IsNumber(QStringView text);
 // Compares by UTF-16 code after mapping a..z to A..Z; a prefix comes first.
-int CompareText(const QString& a, const QString& b);
+int CompareText(QStringView a, QStringView b);
 // The sort order of two cells: numerically (difference rounded half to even) when both are numbers.
-int CompareCells(const QString& a, const QString& b);
+int CompareCells(QStringView a, QStringView b);
 
 // One list used as a flat grid of texts, addressed by column and row number. Qt Core only: a view
 // attaches to Model() and SelectionModel(); without a view the adapter works the same.
@@ -25,6 +25,8 @@ public:
     int RowCount() const { return FModel.RowCount(); }
     void AddRows(int n) { FModel.AddRows(n); }
     QString GetCell(int col, int row) const { return FModel.GetCell(col, row); }
+    // The text of a cell without a copy, for loops over many rows; valid until the list next changes.
+    QStringView CellView(int col, int row) const { return FModel.CellView(col, row); }
     void SetCell(int col, int row, const QString& value) { FModel.SetCell(col, row, value); }
     // The same with a named cell (TPlanCell, THolidayCell, TLogCell).
     template <typename TCell>

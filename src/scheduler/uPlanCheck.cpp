@@ -26,7 +26,8 @@ void TPlanChecker::RememberLoggedRuns() {
     FMemoryDate = FClock.Now().date();
     FQueued.clear();
     const auto table = OpenQuery(JoinSql({
-        QStringLiteral(" select PlanType, PlanName, BeginTime "),
+        // One row per plan run, not per log row: a school's log of the day may hold many thousands of rows.
+        QStringLiteral(" select distinct PlanType, PlanName, BeginTime "),
         QStringLiteral(" from tb_Log "),
         QStringLiteral(" where CreateTime like ") + QuotedStr(FMemoryDate.toString(kDateFormat) + QStringLiteral("%")),
     }));
@@ -105,8 +106,9 @@ bool TPlanChecker::IsHolidayToday() {
 void TPlanChecker::Scan(const TVirtualTreeAdapter& list) {
     for (int row = 0; row < list.RowCount(); ++row) {
         // The begin time is the cheapest and rarest match, so it is tested first; the outcome is the same.
-        const QString begin = list.GetCell(TPlanCell::BeginTime, row);
-        if (begin < FFirstTime || begin > FState.FNowTime || list.GetCell(TPlanCell::Status, row) != kStatusEnabled)
+        const QStringView begin = list.CellView(static_cast<int>(TPlanCell::BeginTime), row);
+        if (begin < FFirstTime || begin > FState.FNowTime ||
+            list.CellView(static_cast<int>(TPlanCell::Status), row) != kStatusEnabled)
             continue;
         TPlanRecord plan = ReadPlanRow(list, row);
         if (BeginsInWindow(plan) && DayVerdict(plan, FTodayDate, Calendar()).Due())

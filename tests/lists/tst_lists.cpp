@@ -16,7 +16,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QRandomGenerator>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 QStringList Column(const TVirtualTreeAdapter& a, int col) {
@@ -31,6 +34,31 @@ void Fill(TVirtualTreeAdapter& a, const QStringList& values) {
     a.AddRows(static_cast<int>(values.size()));
     for (int r = 0; r < values.size(); ++r)
         a.SetCell(1, r, values[r]);
+}
+
+// Every cell 0..50 of every row, as the callers read them.
+QList<QStringList> AllCells(const TVirtualTreeAdapter& a) {
+    QList<QStringList> rows;
+    for (int r = 0; r < a.RowCount(); ++r) {
+        QStringList row;
+        for (int col = 0; col <= 50; ++col)
+            row << a.GetCell(col, r);
+        rows << row;
+    }
+    return rows;
+}
+
+// A plan list of rows whose name (cell 4) and file (cell 8) repeat: the row above's and two rows above's.
+void FillRepeating(TVirtualTreeAdapter& a, int rows) {
+    a.BeginUpdate();
+    a.Clear();
+    a.AddRows(rows);
+    for (int r = 0; r < rows; ++r) {
+        a.SetCell(0, r, QString::number(r + 1));
+        a.SetCell(4, r, r % 2 ? QStringLiteral("下课铃") : QStringLiteral("上课铃"));
+        a.SetCell(8, r, QStringLiteral("/music/bell.mp3"));
+    }
+    a.EndUpdate();
 }
 
 // The rows the view shows selected.
@@ -139,6 +167,205 @@ private slots:
         QCOMPARE(a.GetCell(50, 0), QStringLiteral("last"));
         a.Clear();
         QCOMPARE(a.RowCount(), 0);
+    }
+
+    void cellsBeyondTheColumnSetReadEmptyAndKeepWhatIsWritten() {
+        TVirtualTreeAdapter a(true);
+        SetupPlanColumns(a); // cells 0 to 10 shown
+        FillRepeating(a, 3);
+        for (int col = 11; col <= 50; ++col)
+            QCOMPARE(a.GetCell(col, 1), QString());
+        a.SetCell(30, 1, QStringLiteral("beyond"));
+        a.SetCell(50, 2, QStringLiteral("last"));
+        a.SetCell(40, 0, QString()); // an empty text there is nothing to keep
+        QCOMPARE(a.GetCell(30, 1), QStringLiteral("beyond"));
+        QCOMPARE(a.GetCell(50, 2), QStringLiteral("last"));
+        QCOMPARE(a.GetCell(30, 0), QString());
+        QCOMPARE(a.GetCell(30, 2), QString());
+        // The shown cells are untouched by the wider rows.
+        QCOMPARE(Column(a, 4), (QStringList{"上课铃", "下课铃", "上课铃"}));
+        QCOMPARE(Column(a, 8), (QStringList(3, QStringLiteral("/music/bell.mp3"))));
+        a.AddRows(1);
+        QCOMPARE(a.GetCell(30, 3), QString());
+        a.SetCell(30, 3, QStringLiteral("new row"));
+        a.DeleteRow(0);
+        QCOMPARE(Column(a, 30), (QStringList{"beyond", QString(), "new row"}));
+        QCOMPARE(Column(a, 50), (QStringList{QString(), "last", QString()}));
+        // A reload starts from empty cells again.
+        FillRepeating(a, 2);
+        QCOMPARE(Column(a, 30), (QStringList{QString(), QString()}));
+        QCOMPARE(Column(a, 50), (QStringList{QString(), QString()}));
+        QCOMPARE(a.Model()->columnCount(), 11);
+    }
+
+    void cellsWrittenBeforeTheColumnsAreSetUpStay() {
+        TVirtualTreeAdapter a(true);
+        a.AddRows(2);
+        a.SetCell(5, 1, QStringLiteral("early"));
+        SetupLogColumns(a);
+        a.SetCell(11, 0, QStringLiteral("log end"));
+        QCOMPARE(a.GetCell(5, 1), QStringLiteral("early"));
+        QCOMPARE(a.GetCell(11, 0), QStringLiteral("log end"));
+        a.Model()->ClearColumns();
+        QCOMPARE(a.GetCell(11, 0), QStringLiteral("log end")); // hidden or removed columns keep their cells
+        QCOMPARE(a.Model()->data(a.Model()->index(1, 5), Qt::DisplayRole), QVariant());
+        SetupHolidayColumns(a);
+        QCOMPARE(a.Model()->data(a.Model()->index(1, 5), Qt::DisplayRole).toString(), QStringLiteral("early"));
+    }
+
+    void emptyCells_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("never written") << QString() << QString();
+        QTest::newRow("text emptied") << QStringLiteral("已启用") << QString();
+        QTest::newRow("text emptied by an empty non-null text") << QStringLiteral("x") << QStringLiteral("");
+        QTest::newRow("empty given a text") << QString() << QStringLiteral("计划");
+        QTest::newRow("a text over a text") << QStringLiteral("08:00:00") << QStringLiteral("08:00:01");
+    }
+    void emptyCells() {
+        QFETCH(QString, before);
+        QFETCH(QString, written);
+        TVirtualTreeAdapter a(true);
+        SetupPlanColumns(a);
+        FillRepeating(a, 3);
+        if (!before.isNull())
+            a.SetCell(5, 1, before);
+        a.SetCell(5, 1, written);
+        QCOMPARE(a.GetCell(5, 1), written);
+        QCOMPARE(a.CellView(5, 1).toString(), written);
+        QCOMPARE(a.GetCell(5, 1).isEmpty(), written.isEmpty());
+        QCOMPARE(Column(a, 5), (QStringList{QString(), written, QString()}));
+        QCOMPARE(Column(a, 4), (QStringList{"上课铃", "下课铃", "上课铃"}));
+    }
+
+    void sharedTextsStayIndependentWhenOneChanges() {
+        TVirtualTreeAdapter a(true);
+        SetupPlanColumns(a);
+        FillRepeating(a, 6); // cell 8 equal in every row, cell 4 alternating
+        a.SetCell(8, 2, QStringLiteral("/music/other.mp3"));
+        a.SetCell(4, 3, QStringLiteral("放学铃"));
+        QCOMPARE(Column(a, 8), (QStringList{"/music/bell.mp3", "/music/bell.mp3", "/music/other.mp3", "/music/bell.mp3",
+                                            "/music/bell.mp3", "/music/bell.mp3"}));
+        QCOMPARE(Column(a, 4), (QStringList{"上课铃", "下课铃", "上课铃", "放学铃", "上课铃", "下课铃"}));
+        // The same text in another column is a cell of its own too.
+        a.SetCell(9, 0, QStringLiteral("上课铃"));
+        a.SetCell(4, 0, QStringLiteral("早读"));
+        QCOMPARE(a.GetCell(9, 0), QStringLiteral("上课铃"));
+        QCOMPARE(a.GetCell(4, 2), QStringLiteral("上课铃"));
+        // A copy taken before a change keeps the old text.
+        const QString copy = a.GetCell(8, 1);
+        const QStringView view = a.CellView(8, 1);
+        QCOMPARE(view, QStringLiteral("/music/bell.mp3"));
+        a.SetCell(8, 1, QStringLiteral("/music/changed.mp3"));
+        QCOMPARE(copy, QStringLiteral("/music/bell.mp3"));
+        QCOMPARE(a.GetCell(8, 0), QStringLiteral("/music/bell.mp3"));
+    }
+
+    void sortMovesWholeRowsIncludingCellsBeyondTheColumns() {
+        TVirtualTreeAdapter a(true);
+        SetupPlanColumns(a);
+        a.AddRows(4);
+        const QStringList names{"丙", "甲", "丁", "乙"};
+        for (int r = 0; r < 4; ++r) {
+            a.SetCell(0, r, QString::number(r + 1));
+            a.SetCell(4, r, names[r]);
+            a.SetCell(6, r, QStringLiteral("08:00:0%1").arg(3 - r));
+            a.SetCell(20, r, QStringLiteral("extra %1").arg(r + 1));
+        }
+        a.HeaderClick(6); // descending by begin time: the rows as they were
+        QCOMPARE(Column(a, 0), (QStringList{"1", "2", "3", "4"}));
+        a.HeaderClick(6); // ascending
+        QCOMPARE(Column(a, 0), (QStringList{"4", "3", "2", "1"}));
+        QCOMPARE(Column(a, 4), (QStringList{"乙", "丁", "甲", "丙"}));
+        QCOMPARE(Column(a, 20), (QStringList{"extra 4", "extra 3", "extra 2", "extra 1"}));
+        a.HeaderClick(0); // descending, numerically
+        QCOMPARE(Column(a, 0), (QStringList{"4", "3", "2", "1"}));
+        a.HeaderClick(4); // ascending by UTF-16 code: 丁 4E01, 丙 4E19, 乙 4E59, 甲 7532
+        QCOMPARE(Column(a, 4), (QStringList{"丁", "丙", "乙", "甲"}));
+        QCOMPARE(Column(a, 0), (QStringList{"3", "1", "4", "2"}));
+        QCOMPARE(Column(a, 20), (QStringList{"extra 3", "extra 1", "extra 4", "extra 2"}));
+    }
+
+    void deleteAndClearRelease_data() {
+        QTest::addColumn<QList<int>>("deleted");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("first") << QList<int>{0} << QStringList{"2", "3", "4"};
+        QTest::newRow("middle twice") << QList<int>{1, 1} << QStringList{"1", "4"};
+        QTest::newRow("last") << QList<int>{3} << QStringList{"1", "2", "3"};
+        QTest::newRow("all") << QList<int>{0, 0, 0, 0} << QStringList{};
+    }
+    void deleteAndClearRelease() {
+        QFETCH(QList<int>, deleted);
+        QFETCH(QStringList, left);
+        TVirtualTreeAdapter a(true);
+        SetupPlanColumns(a);
+        FillRepeating(a, 4);
+        for (const int row : deleted)
+            a.DeleteRow(row);
+        QCOMPARE(Column(a, 0), left);
+        for (int r = 0; r < a.RowCount(); ++r) {
+            QCOMPARE(a.GetCell(4, r), left[r].toInt() % 2 ? QStringLiteral("上课铃") : QStringLiteral("下课铃"));
+            QCOMPARE(a.GetCell(8, r), QStringLiteral("/music/bell.mp3"));
+        }
+        // Rows added afterwards are empty, also where deleted rows had texts.
+        a.AddRows(2);
+        QCOMPARE(a.GetCell(4, a.RowCount() - 1), QString());
+        QCOMPARE(a.GetCell(8, a.RowCount() - 2), QString());
+        a.SetCell(4, a.RowCount() - 1, QStringLiteral("下课铃"));
+        QCOMPARE(a.GetCell(4, a.RowCount() - 1), QStringLiteral("下课铃"));
+        a.Clear();
+        QCOMPARE(a.RowCount(), 0);
+        a.AddRows(1);
+        QCOMPARE(AllCells(a), (QList<QStringList>{QStringList(51)}));
+    }
+
+    // Thousands of changes of every kind against a plain table of 51 texts per row: what the callers read never
+    // differs, through sharing, rewriting, widening, deleting, sorting and the winning back of unused space.
+    void manyChangesReadLikeAPlainTable() {
+        TVirtualTreeAdapter a(true);
+        SetupLogColumns(a);
+        QList<QStringList> plain;
+        QRandomGenerator random(15);
+        const QStringList pool{"成功完成", "用户终止播放", "/music/bell.mp3", "08:00:00", "10", "9", "1.5", ""};
+        const auto text = [&] {
+            return random.bounded(3) == 0 ? QStringLiteral("t%1").arg(random.bounded(100000))
+                                          : pool[static_cast<int>(random.bounded(pool.size()))];
+        };
+        bool ascending = true; // the header's one direction, flipped before each sort
+        for (int step = 0; step < 40000; ++step) {
+            const int action = static_cast<int>(random.bounded(1000));
+            if (action < 5 || plain.isEmpty()) {
+                const int n = static_cast<int>(random.bounded(40));
+                a.AddRows(n);
+                for (int i = 0; i < n; ++i)
+                    plain << QStringList(51);
+            } else if (action < 8) {
+                const int row = static_cast<int>(random.bounded(plain.size()));
+                a.DeleteRow(row);
+                plain.removeAt(row);
+            } else if (action < 9) {
+                const int col = static_cast<int>(random.bounded(12));
+                a.HeaderClick(col);
+                ascending = !ascending;
+                std::stable_sort(plain.begin(), plain.end(), [&](const QStringList& x, const QStringList& y) {
+                    const int order = CompareCells(x[col], y[col]);
+                    return (ascending ? order : -order) < 0;
+                });
+            } else if (action < 10 && random.bounded(20) == 0) {
+                a.Clear();
+                plain.clear();
+            } else {
+                // Mostly the shown cells, now and then one beyond them.
+                const int col = random.bounded(10) == 0 ? static_cast<int>(random.bounded(51))
+                                                        : static_cast<int>(random.bounded(12));
+                const int row = static_cast<int>(random.bounded(plain.size()));
+                const QString value = text();
+                a.SetCell(col, row, value);
+                plain[row][col] = value;
+            }
+            if (step % 4000 == 0 || step == 39999)
+                QCOMPARE(AllCells(a), plain);
+        }
     }
 
     void updatesNestAndNotifyOnceAtTheOutermostEnd() {

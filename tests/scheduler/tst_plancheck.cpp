@@ -361,6 +361,7 @@ private slots:
         f.RunLog.AddLog(bell, kStatusDone);
         f.At(QStringLiteral("2016-03-28 08:00:03"));
         f.RunLog.AddLog(bell, kStatusDone);
+        f.RunLog.AddLog(bell, kStatusUserStopped); // one run may leave more than one log row
 
         // Restarted at 08:10 with catch-up on: only the plan that has not run today plays.
         TPlanChecker restarted(f.State, f.Clock);
