@@ -66,6 +66,8 @@ void TfrmMain::CreateWindows() {
     frmEditWeek = new TfrmEditWeek(*FEditorContext, this);
     frmEditMonth = new TfrmEditMonth(*FEditorContext, this);
     frmEditHoliday = new TfrmEditHoliday(*FEditorContext, this);
+    CreateWorkdayEditor();
+    CreateScheduleViews();
     frmSetting = new TfrmSetting(
         &ProgramFilePath, [this] { LoadPowerSettings(); }, FDeps.Clock, this);
 }
@@ -129,6 +131,7 @@ void TfrmMain::FormShow() {
         for (const QString& kind : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth})
             LoadPlanList(FState.PlanAdapter(kind), kind);
         LoadHolidayList(FState.FHolidayAdapter);
+        LoadWorkdays();
         FPlayback.LoadPlayingList();
         FRunLog.ShowLog(true);
         pgcPlan->setCurrentIndex(0);

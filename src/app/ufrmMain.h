@@ -28,6 +28,8 @@ class TfrmEditDay;
 class TfrmEditWeek;
 class TfrmEditMonth;
 class TfrmEditHoliday;
+class TfrmEditWorkday;
+class TfrmDayPreview;
 class TfrmSetting;
 struct TEditorContext;
 
@@ -89,6 +91,16 @@ private:
     void AddPlan(const QString& planType);
     void AddHoliday();
     void EditHoliday();
+    // The make-up workday tab, its menu and editor (ufrmMainWorkdays.cpp).
+    void CreateWorkdayTab();
+    void CreateWorkdayMenu();
+    void CreateWorkdayEditor();
+    void LoadWorkdays();
+    // 查看某天的播放安排 at the end of a list's menu (ufrmMainPreview.cpp).
+    void AddPreviewItem(QMenu* menu, const QString& suffix);
+    void CreateScheduleViews();
+    // A list the due rules read has changed.
+    void ScheduleChanged();
 
     TMainDeps FDeps;
     TSchedulerState FState;
@@ -111,6 +123,7 @@ private:
     QTreeView* vstWeek = nullptr;
     QTreeView* vstMonth = nullptr;
     QTreeView* vstHoliday = nullptr;
+    QTreeView* vstWorkday = nullptr;
     QTreeView* vstPlaying = nullptr;
     QTreeView* vstLog = nullptr;
     QLabel* lblLogTip = nullptr;
@@ -132,5 +145,7 @@ private:
     TfrmEditWeek* frmEditWeek = nullptr;
     TfrmEditMonth* frmEditMonth = nullptr;
     TfrmEditHoliday* frmEditHoliday = nullptr;
+    TfrmEditWorkday* frmEditWorkday = nullptr;
+    TfrmDayPreview* frmDayPreview = nullptr;
     TfrmSetting* frmSetting = nullptr;
 };

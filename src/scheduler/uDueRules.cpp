@@ -1,5 +1,7 @@
 #include "uDueRules.h"
 
+#include "uWorkdayStore.h"
+
 namespace {
 
 QDate ReadDate(const QString& text) {
@@ -15,13 +17,14 @@ bool HeldBackByLimit(const TPlanRecord& plan, const QDate& date) {
     return begin.isValid() && end.isValid() && begin <= date && date <= end;
 }
 
-bool OnItsDay(const TPlanRecord& plan, const QDate& date) {
+// weekDay: the weekday whose timetable the day follows, 1 Monday to 7 Sunday.
+bool OnItsDay(const TPlanRecord& plan, const QDate& date, int weekDay) {
     if (plan.PlanType == kPlanTypeOnce)
         return plan.PlayDate == date.toString(kDateFormat);
     if (plan.PlanType == kPlanTypeDay)
         return true;
     if (plan.PlanType == kPlanTypeWeek)
-        return plan.PlayDate.contains(kWeekDayMarks[static_cast<size_t>(date.dayOfWeek() - 1)]);
+        return plan.PlayDate.contains(kWeekDayMarks[static_cast<size_t>(weekDay - 1)]);
     if (plan.PlanType == kPlanTypeMonth)
         return ReadMonthPlayDate(plan.PlayDate) == QString::number(date.day());
     return false;
@@ -41,16 +44,38 @@ const THolidayRecord* HolidayOn(const QDate& date, const TCalendar& calendar) {
     return nullptr;
 }
 
+const TWorkdayRecord* WorkdayOn(const QDate& date, const TCalendar& calendar) {
+    const QString day = date.toString(kDateFormat);
+    for (const TWorkdayRecord& workday : calendar.Workdays)
+        if (workday.Status == kStatusEnabled && workday.WorkDate == day && WeekDayOfName(workday.AsWeekDay) != 0)
+            return &workday;
+    return nullptr;
+}
+
 TDayVerdict DayVerdict(const TPlanRecord& plan, const QDate& date, const TCalendar& calendar) {
+    TDayVerdict verdict;
+    const TWorkdayRecord* workday = WorkdayOn(date, calendar);
+    if (workday) {
+        verdict.WorkdayName = workday->WorkdayName;
+        verdict.AsWeekDay = WeekDayOfName(workday->AsWeekDay);
+    }
+    const auto with = [&verdict](TDayReason reason) {
+        verdict.Reason = reason;
+        return verdict;
+    };
     if (plan.Status != kStatusEnabled)
-        return {TDayReason::NotEnabled, {}};
-    if (!OnItsDay(plan, date))
-        return {TDayReason::NotThisDay, {}};
+        return with(TDayReason::NotEnabled);
     if (plan.PlanType == kPlanTypeOnce)
-        return {TDayReason::Due, {}};
-    if (const THolidayRecord* holiday = HolidayOn(date, calendar))
-        return {TDayReason::Holiday, holiday->HolidayName};
+        return with(OnItsDay(plan, date, date.dayOfWeek()) ? TDayReason::Due : TDayReason::NotThisDay);
+    if (!OnItsDay(plan, date, workday ? verdict.AsWeekDay : date.dayOfWeek()))
+        return with(workday && plan.PlanType == kPlanTypeWeek ? TDayReason::Workday : TDayReason::NotThisDay);
+    if (!workday) {
+        if (const THolidayRecord* holiday = HolidayOn(date, calendar)) {
+            verdict.HolidayName = holiday->HolidayName;
+            return with(TDayReason::Holiday);
+        }
+    }
     if (HeldBackByLimit(plan, date))
-        return {TDayReason::Limit, {}};
-    return {TDayReason::Due, {}};
+        return with(TDayReason::Limit);
+    return with(TDayReason::Due);
 }
