@@ -140,6 +140,7 @@ void TfrmMain::FormShow() {
     });
     // Checks start once the lists are there, so a catch-up at start-up sees every plan.
     tmrCheckPlan->Start();
+    UpdateNextBell();
 }
 
 bool TfrmMain::FormCloseQuery() {
@@ -183,6 +184,7 @@ void TfrmMain::tmrDateTimeTimer() {
     const QDateTime now = FDeps.Clock.Now();
     pnlTime->setText(now.date().toString(QStringLiteral("yyyy年MM月dd日")) + QLatin1Char('\n') +
                      now.time().toString(kTimeFormat));
+    UpdateNextBell();
 }
 
 void TfrmMain::tmrShutdownTimer() {

@@ -8,13 +8,17 @@
 
 #include <QMainWindow>
 
+#include <QDateTime>
+
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QMenu;
 class QPushButton;
 class QSessionManager;
 class QSlider;
+class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QTreeView;
@@ -65,6 +69,10 @@ public:
     void tmrDateTimeTimer();
     void tmrShutdownTimer();
     void LoadPowerSettings();
+    // The next-bell line under the clock (and the tray icon's tooltip), worked out again when plans, holidays or
+    // workdays changed, at the change of day and once the bell it shows has started.
+    void UpdateNextBell();
+    QString NextBellLine() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -101,6 +109,10 @@ private:
     void CreateScheduleViews();
     // A list the due rules read has changed.
     void ScheduleChanged();
+    void CreateNextBellLine();
+    void CreateTray();
+    // Restores the window from the tray or the minimised state and brings it to the front.
+    void ShowMainWindow();
 
     TMainDeps FDeps;
     TSchedulerState FState;
@@ -147,5 +159,11 @@ private:
     TfrmEditHoliday* frmEditHoliday = nullptr;
     TfrmEditWorkday* frmEditWorkday = nullptr;
     TfrmDayPreview* frmDayPreview = nullptr;
+    QLabel* lblNextBell = nullptr;
+    QMenu* pmTray = nullptr;
+    QSystemTrayIcon* FTray = nullptr;
+    bool FScheduleChanged = true;
+    QDate FNextBellToday;
+    std::optional<QDateTime> FNextBellAt;
     TfrmSetting* frmSetting = nullptr;
 };
