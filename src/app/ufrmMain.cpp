@@ -68,6 +68,7 @@ void TfrmMain::CreateWindows() {
     frmEditHoliday = new TfrmEditHoliday(*FEditorContext, this);
     CreateWorkdayEditor();
     CreateScheduleViews();
+    CreateTransferItems();
     frmSetting = new TfrmSetting(
         &ProgramFilePath, [this] { LoadPowerSettings(); }, FDeps.Clock, this);
 }

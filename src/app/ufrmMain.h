@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -73,6 +74,10 @@ public:
     // workdays changed, at the change of day and once the bell it shows has started.
     void UpdateNextBell();
     QString NextBellLine() const;
+    // Asks for a file to write (save) or read; an empty text when the user cancels. Tests put their own in.
+    using TFileChooser =
+        std::function<QString(bool save, const QString& caption, const QString& fileName, const QString& filter)>;
+    void SetFileChooser(TFileChooser chooser) { FChooseFile = std::move(chooser); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -110,6 +115,11 @@ private:
     // A list the due rules read has changed.
     void ScheduleChanged();
     void CreateNextBellLine();
+    // 导出全部计划…, 导入计划… and 导出日志 (CSV)… (ufrmMainTransfer.cpp).
+    void CreateTransferItems();
+    void ExportAllPlans();
+    void ImportPlanFile();
+    void ExportLog();
     void CreateTray();
     // Restores the window from the tray or the minimised state and brings it to the front.
     void ShowMainWindow();
@@ -165,5 +175,6 @@ private:
     bool FScheduleChanged = true;
     QDate FNextBellToday;
     std::optional<QDateTime> FNextBellAt;
+    TFileChooser FChooseFile;
     TfrmSetting* frmSetting = nullptr;
 };
