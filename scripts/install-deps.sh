@@ -2,7 +2,7 @@
 # Installs the Debian packages needed to build and run the program (and, with --test, to test it).
 set -eu
 PKGS="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlcipher-dev \
-libmpg123-dev libpulse-dev fonts-wqy-microhei fonts-liberation2 pulseaudio pulseaudio-utils"
+libmpg123-dev libpulse-dev libical-dev fonts-wqy-microhei fonts-liberation2 pulseaudio pulseaudio-utils"
 if [ "${1:-}" = "--test" ]; then
     PKGS="$PKGS lame desktop-file-utils mpg123 sqlcipher clang-format xvfb xdotool x11-utils imagemagick"
 fi

@@ -115,10 +115,11 @@ private:
     // A list the due rules read has changed.
     void ScheduleChanged();
     void CreateNextBellLine();
-    // 导出全部计划…, 导入计划… and 导出日志 (CSV)… (ufrmMainTransfer.cpp).
+    // 导出全部计划…, 导入计划…, 导入节假日日历 (.ics)… and 导出日志 (CSV)… (ufrmMainTransfer.cpp).
     void CreateTransferItems();
     void ExportAllPlans();
     void ImportPlanFile();
+    void ImportHolidayCalendar();
     void ExportLog();
     void CreateTray();
     // Restores the window from the tray or the minimised state and brings it to the front.

@@ -1,6 +1,7 @@
-// Plans in and out through the list menus: the JSON plan file and the log as CSV.
+// Plans in and out through the list menus: the JSON plan file, holidays from an iCalendar file, the log as CSV.
 #include "ufrmMain.h"
 
+#include "uCalendarImport.h"
 #include "uListViews.h"
 #include "uMenuHelper.h"
 #include "uMessages.h"
@@ -30,6 +31,12 @@ void TfrmMain::CreateTransferItems() {
         Item(menu, QStringLiteral("mniImportPlans") + QLatin1String(suffix), QStringLiteral("导入计划…"), -1,
              [this] { ImportPlanFile(); });
     }
+    for (const char* suffix : {"Holiday", "Workday"}) {
+        auto* menu = findChild<QMenu*>(QStringLiteral("pm") + QLatin1String(suffix));
+        menu->addSeparator();
+        Item(menu, QStringLiteral("mniImportIcs") + QLatin1String(suffix), QStringLiteral("导入节假日日历 (.ics)…"), -1,
+             [this] { ImportHolidayCalendar(); });
+    }
     auto* pmLog = findChild<QMenu*>(QStringLiteral("pmLog"));
     pmLog->addSeparator();
     Item(pmLog, QStringLiteral("mniExportLog"), QStringLiteral("导出日志 (CSV)…"), -1, [this] { ExportLog(); });
@@ -56,6 +63,21 @@ void TfrmMain::ImportPlanFile() {
     }
     for (const QString& kind : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth})
         LoadPlanList(FState.PlanAdapter(kind), kind);
+    LoadHolidayList(FState.FHolidayAdapter);
+    LoadWorkdayList(FState.FWorkdayAdapter);
+    Messages().ShowInfo(result.Report());
+}
+
+void TfrmMain::ImportHolidayCalendar() {
+    const QString path =
+        FChooseFile(false, QStringLiteral("导入节假日日历"), QString(), QStringLiteral("iCalendar 日历 (*.ics)"));
+    if (path.isEmpty())
+        return;
+    const TCalendarImport result = ImportCalendar(path);
+    if (!result.Error.isEmpty()) {
+        Messages().ShowError(result.Error);
+        return;
+    }
     LoadHolidayList(FState.FHolidayAdapter);
     LoadWorkdayList(FState.FWorkdayAdapter);
     Messages().ShowInfo(result.Report());

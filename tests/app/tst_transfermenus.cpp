@@ -2,6 +2,7 @@
 #include "uWindowFixture.h"
 
 #include <QFile>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 class TestTransferMenus : public QObject {
@@ -62,6 +63,57 @@ private slots:
         QCOMPARE(to.Boxes->Texts("error").size(), 1);
         QVERIFY(to.Boxes->Texts("error").at(0).startsWith("不是计划文件 (JSON 有误"));
         QCOMPARE(to.Folder.Dump("select count(*) from tb_Plan"), before);
+    }
+
+    void holidaysComeFromACalendarFile_data() {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("holiday menu") << "mniImportIcsHoliday";
+        QTest::newRow("workday menu") << "mniImportIcsWorkday";
+    }
+    void holidaysComeFromACalendarFile() {
+        QFETCH(QString, item);
+        TFeatureWindow f;
+        f.AddPlan("每周定时播放", "周一升旗", "周一", "07:45:00");
+        f.AddPlan("每周定时播放", "周日音乐", "周日", "09:00:00");
+        f.Show();
+        QString filter;
+        f.Window->SetFileChooser([&](bool save, const QString&, const QString&, const QString& shown) {
+            filter = shown;
+            return save ? QString() : QStringLiteral(VELTO_TEST_DATA_DIR "/holidays-2016.ics");
+        });
+        f.Find<QAction>(item.toLatin1().constData())->trigger();
+        QCOMPARE(filter, "iCalendar 日历 (*.ics)");
+        QCOMPARE(f.Boxes->Texts("info"),
+                 QStringList{"导入节假日 2 个，调休上班日 2 个，跳过 2 个\r第 4 个事件: 日期无效"});
+        QCOMPARE(f.Window->State().FHolidayAdapter.RowCount(), 2);
+        QCOMPARE(f.Window->State().FWorkdayAdapter.RowCount(), 2);
+        // Today (2016-10-09, a Sunday) is now worked as a Monday: the Monday bell is next, not the Sunday one.
+        f.Window->tmrDateTimeTimer();
+        QCOMPARE(f.Window->NextBellLine(), "下一次播放: 今天 07:45:00 周一升旗");
+        if (item == "mniImportIcsHoliday") {
+            f.Find<QTabWidget>("pgcPlan")->setCurrentIndex(4);
+            f.Save(f.Window.get(), "ics-import.png");
+        }
+
+        // A file that is no calendar: an error box, nothing changed.
+        f.Window->SetFileChooser([](bool, const QString&, const QString&, const QString&) {
+            return QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3");
+        });
+        f.Find<QAction>(item.toLatin1().constData())->trigger();
+        QCOMPARE(f.Boxes->Texts("error").size(), 1);
+        QVERIFY(f.Boxes->Texts("error").at(0).startsWith("不是 iCalendar 日历文件 (.ics)，或文件不完整: "));
+        QCOMPARE(f.Folder.Dump("select count(*) from tb_Holiday") + f.Folder.Dump("select count(*) from tb_Workday"),
+                 "22");
+    }
+
+    void thePlanMenuForReview() {
+        TFeatureWindow f;
+        f.Show();
+        auto* menu = f.Find<QMenu>("pmDay");
+        menu->popup(f.Window->mapToGlobal(QPoint(100, 100)));
+        QTRY_VERIFY(menu->isVisible());
+        f.Save(menu, "plan-menu.png");
+        menu->close();
     }
 
     void theLogShownGoesOutAsCsv() {
