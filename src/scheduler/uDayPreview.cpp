@@ -55,18 +55,28 @@ std::optional<TNextBell> NextBell(const std::vector<TPlanRecord>& plans, const T
                                   const QDateTime& now) {
     const QDate today = now.date();
     const QString nowText = now.time().toString(kTimeFormat);
-    // Only enabled plans can ring, and a one-time plan only on a day still to come; the rest is left out once.
+    // Only enabled plans can ring, and a one-time plan only on a day still to come. In begin-time order (stable,
+    // so within a second in the order of the scan), the first one due on a day is the one the check queues
+    // first, as in PreviewDay.
     std::vector<TPlanRecord> candidates;
     const QString todayText = today.toString(kDateFormat);
     for (const TPlanRecord& plan : plans)
         if (plan.Status == kStatusEnabled && (plan.PlanType != kPlanTypeOnce || plan.PlayDate >= todayText))
             candidates.push_back(plan);
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const TPlanRecord& a, const TPlanRecord& b) { return a.BeginTime < b.BeginTime; });
     for (int day = 0; day <= kNextBellDays && !candidates.empty(); ++day) {
         const QDate date = today.addDays(day);
-        const TDayPreview preview = PreviewDay(candidates, date, calendar);
-        for (const TPreviewEntry& entry : preview.Due)
-            if (day > 0 || entry.Plan.BeginTime > nowText)
-                return TNextBell{date, entry.Plan};
+        // The rules look at the calendar only through the holiday and the workday of the day: found once a day
+        // rather than once a plan, the verdicts are the same.
+        TCalendar ofTheDay;
+        if (const THolidayRecord* holiday = HolidayOn(date, calendar))
+            ofTheDay.Holidays.push_back(*holiday);
+        if (const TWorkdayRecord* workday = WorkdayOn(date, calendar))
+            ofTheDay.Workdays.push_back(*workday);
+        for (const TPlanRecord& plan : candidates)
+            if ((day > 0 || plan.BeginTime > nowText) && DayVerdict(plan, date, ofTheDay).Due())
+                return TNextBell{date, plan};
     }
     return std::nullopt;
 }

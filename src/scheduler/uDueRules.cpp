@@ -4,8 +4,22 @@
 
 namespace {
 
+// A "yyyy-MM-dd" text as a date; invalid for any other text. Read by hand: the rules run for every plan on every
+// day of the next-bell search, and QDate::fromString costs a microsecond or more a call.
 QDate ReadDate(const QString& text) {
-    return QDate::fromString(text, kDateFormat);
+    if (text.size() != 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return {};
+    int parts[3] = {};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);
 }
 
 // The plan's range holds it back on this day. An unreadable range holds nothing back.
@@ -45,9 +59,9 @@ const THolidayRecord* HolidayOn(const QDate& date, const TCalendar& calendar) {
 }
 
 const TWorkdayRecord* WorkdayOn(const QDate& date, const TCalendar& calendar) {
-    const QString day = date.toString(kDateFormat);
     for (const TWorkdayRecord& workday : calendar.Workdays)
-        if (workday.Status == kStatusEnabled && workday.WorkDate == day && WeekDayOfName(workday.AsWeekDay) != 0)
+        if (workday.Status == kStatusEnabled && ReadDate(workday.WorkDate) == date &&
+            WeekDayOfName(workday.AsWeekDay) != 0)
             return &workday;
     return nullptr;
 }
