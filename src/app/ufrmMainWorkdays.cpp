@@ -60,7 +60,10 @@ void TfrmMain::CreateWorkdayEditor() {
 }
 
 void TfrmMain::LoadWorkdays() {
-    // A database made before make-up workdays existed gets their table; no other table is touched.
-    EnsureWorkdayTable();
-    LoadWorkdayList(FState.FWorkdayAdapter);
+    // A database made before make-up workdays existed gets their table; no other table is touched. Guarded on
+    // its own: a database that cannot take the table still restores the playing list and the rest.
+    RunGuarded([this] {
+        if (EnsureWorkdayTable())
+            LoadWorkdayList(FState.FWorkdayAdapter);
+    });
 }

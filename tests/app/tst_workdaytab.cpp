@@ -35,6 +35,22 @@ private slots:
         QCOMPARE(f.Window->State().FWorkdayAdapter.RowCount(), 1);
     }
 
+    void aWorkdayTableThatCannotBeReadDoesNotStopTheStart() {
+        // Something else under the name: the failure is shown, and the rest of the start-up still runs.
+        TFeatureWindow f;
+        f.Folder.Exec("drop table tb_Workday");
+        f.Folder.Exec("create view tb_Workday as select 1 as Other");
+        f.AddPlan("一次性定时播放", "补课", "2016-10-09", "07:00:00", "等待播放");
+        f.Folder.Exec(
+            "insert into tb_Log (CreateTime, Status, PlanName) values ('2016-10-09 07:31:00','成功完成','x')");
+        f.Show();
+        QCOMPARE(f.Boxes->Texts("error").size(), 1);
+        QVERIFY(f.Boxes->Texts("error").at(0).contains("no such column"));
+        QCOMPARE(f.Window->State().FPlayingAdapter.GetCell(4, 0), "补课");
+        QCOMPARE(f.Window->State().FLogAdapter.RowCount(), 1);
+        f.Window->tmrCheckPlanTimer(); // ticks go on
+    }
+
     void theSixthTabAndItsMenu() {
         TFeatureWindow f;
         f.AddWorkday("国庆补班", "2016-10-09", "星期一");
