@@ -10,7 +10,7 @@
 
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -118,4 +118,11 @@ void TfrmDayPreview::Refresh() {
     for (const TPreviewEntry& e : preview.NotDue)
         vstNotDue->addTopLevelItem(
             new QTreeWidgetItem({e.Plan.BeginTime, e.Plan.PlanType, e.Plan.PlanName, ReasonText(e.Verdict)}));
+}
+
+void TfrmDayPreview::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }

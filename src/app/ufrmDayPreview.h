@@ -22,6 +22,10 @@ public:
     // Works the lists out again for the date shown (after a change of plans, holidays or workdays).
     void Refresh();
 
+protected:
+    // Escape closes the window, as in the editors.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     const TSchedulerState& FState;
     const TClock& FClock;

@@ -39,6 +39,8 @@ private slots:
         QVERIFY(window->isVisible());
         QCOMPARE(window->windowTitle(), "播放预览");
         QCOMPARE(window->findChild<QDateEdit*>("deDay")->date(), QDate(2016, 10, 9));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(!window->isVisible());
     }
 
     void itShowsTheDayAsTheSchedulerSeesIt() {
