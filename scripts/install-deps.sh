@@ -5,7 +5,7 @@ set -eu
 # the fonts it asks for, plus what the package build needs (icon rendering, dpkg-shlibdeps). It plays through the
 # session's sound server, so that server is not installed here.
 PKGS="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libsqlcipher-dev libmpg123-dev libpulse-dev \
-fonts-wqy-microhei fonts-liberation2 librsvg2-bin dpkg-dev file"
+libical-dev fonts-wqy-microhei fonts-liberation2 librsvg2-bin dpkg-dev file"
 if [ "${1:-}" = "--test" ]; then
     # The private sound server and pactl, the fixtures' and benchmarks' encoder and player, the desktop-entry
     # check, the sqlcipher shell, the format check (clang-format over git ls-files), the person layer's X

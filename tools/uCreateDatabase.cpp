@@ -2,6 +2,7 @@
 
 #include "ESQLiteException.h"
 #include "TSQLiteDatabase.h"
+#include "uWorkdayStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,7 @@ QString CreateDatabase(const QString& path, const QByteArray& key) {
         TSQLiteDatabase db(building.fileName(), key);
         for (const char* statement : kSchema)
             db.ExecSQL(QString::fromLatin1(statement));
+        db.ExecSQL(kCreateWorkdayTable);
     } catch (const ESQLiteException& e) {
         return e.Message();
     }

@@ -68,6 +68,9 @@ void TfrmMain::CreateWindows() {
     frmEditWeek = new TfrmEditWeek(*FEditorContext, this);
     frmEditMonth = new TfrmEditMonth(*FEditorContext, this);
     frmEditHoliday = new TfrmEditHoliday(*FEditorContext, this);
+    CreateWorkdayEditor();
+    CreateScheduleViews();
+    CreateTransferItems();
     frmSetting = new TfrmSetting(
         &ProgramFilePath, [this] { LoadPowerSettings(); }, FDeps.Clock, this);
 }
@@ -131,6 +134,7 @@ void TfrmMain::FormShow() {
         for (const QString& kind : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth})
             LoadPlanList(FState.PlanAdapter(kind), kind);
         LoadHolidayList(FState.FHolidayAdapter);
+        LoadWorkdays();
         FPlayback.LoadPlayingList();
         FRunLog.ShowLog(true);
         pgcPlan->setCurrentIndex(0);
@@ -139,6 +143,7 @@ void TfrmMain::FormShow() {
     });
     // Checks start once the lists are there, so a catch-up at start-up sees every plan.
     tmrCheckPlan->Start();
+    UpdateNextBell();
 }
 
 bool TfrmMain::FormCloseQuery() {
@@ -182,6 +187,7 @@ void TfrmMain::tmrDateTimeTimer() {
     const QDateTime now = FDeps.Clock.Now();
     pnlTime->setText(now.date().toString(QStringLiteral("yyyy年MM月dd日")) + QLatin1Char('\n') +
                      now.time().toString(kTimeFormat));
+    UpdateNextBell();
 }
 
 void TfrmMain::tmrShutdownTimer() {

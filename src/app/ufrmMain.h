@@ -8,13 +8,18 @@
 
 #include <QMainWindow>
 
+#include <QDateTime>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QMenu;
 class QPushButton;
 class QSessionManager;
 class QSlider;
+class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QTreeView;
@@ -28,6 +33,8 @@ class TfrmEditDay;
 class TfrmEditWeek;
 class TfrmEditMonth;
 class TfrmEditHoliday;
+class TfrmEditWorkday;
+class TfrmDayPreview;
 class TfrmSetting;
 struct TEditorContext;
 
@@ -63,6 +70,14 @@ public:
     void tmrDateTimeTimer();
     void tmrShutdownTimer();
     void LoadPowerSettings();
+    // The next-bell line under the clock (and the tray icon's tooltip), worked out again when plans, holidays or
+    // workdays changed, at the change of day and once the bell it shows has started.
+    void UpdateNextBell();
+    QString NextBellLine() const;
+    // Asks for a file to write (save) or read; an empty text when the user cancels. Tests put their own in.
+    using TFileChooser =
+        std::function<QString(bool save, const QString& caption, const QString& fileName, const QString& filter)>;
+    void SetFileChooser(TFileChooser chooser) { FChooseFile = std::move(chooser); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -89,6 +104,26 @@ private:
     void AddPlan(const QString& planType);
     void AddHoliday();
     void EditHoliday();
+    // The make-up workday tab, its menu and editor (ufrmMainWorkdays.cpp).
+    void CreateWorkdayTab();
+    void CreateWorkdayMenu();
+    void CreateWorkdayEditor();
+    void LoadWorkdays();
+    // 查看某天的播放安排 at the end of a list's menu (ufrmMainPreview.cpp).
+    void AddPreviewItem(QMenu* menu, const QString& suffix);
+    void CreateScheduleViews();
+    // A list the due rules read has changed.
+    void ScheduleChanged();
+    void CreateNextBellLine();
+    // 导出全部计划…, 导入计划…, 导入节假日日历 (.ics)… and 导出日志 (CSV)… (ufrmMainTransfer.cpp).
+    void CreateTransferItems();
+    void ExportAllPlans();
+    void ImportPlanFile();
+    void ImportHolidayCalendar();
+    void ExportLog();
+    void CreateTray();
+    // Restores the window from the tray or the minimised state and brings it to the front.
+    void ShowMainWindow();
 
     TMainDeps FDeps;
     TSchedulerState FState;
@@ -111,6 +146,7 @@ private:
     QTreeView* vstWeek = nullptr;
     QTreeView* vstMonth = nullptr;
     QTreeView* vstHoliday = nullptr;
+    QTreeView* vstWorkday = nullptr;
     QTreeView* vstPlaying = nullptr;
     QTreeView* vstLog = nullptr;
     QLabel* lblLogTip = nullptr;
@@ -132,5 +168,14 @@ private:
     TfrmEditWeek* frmEditWeek = nullptr;
     TfrmEditMonth* frmEditMonth = nullptr;
     TfrmEditHoliday* frmEditHoliday = nullptr;
+    TfrmEditWorkday* frmEditWorkday = nullptr;
+    TfrmDayPreview* frmDayPreview = nullptr;
+    QLabel* lblNextBell = nullptr;
+    QMenu* pmTray = nullptr;
+    QSystemTrayIcon* FTray = nullptr;
+    bool FScheduleChanged = true;
+    QDate FNextBellToday;
+    std::optional<QDateTime> FNextBellAt;
+    TFileChooser FChooseFile;
     TfrmSetting* frmSetting = nullptr;
 };

@@ -101,6 +101,7 @@ QWidget* TfrmMain::CreateLeftGroup() {
     const char* const tabNames[] = {"tbshtOnce", "tbshtDay", "tbshtWeek", "tbshtMonth", "tbshtHoliday"};
     for (int i = 0; i < pgcPlan->count(); ++i)
         pgcPlan->widget(i)->setProperty("tabName", QString::fromLatin1(tabNames[i]));
+    CreateWorkdayTab();
     planLayout->addWidget(pgcPlan);
 
     // A panel of the lower part: a tip label over one list.

@@ -2,40 +2,13 @@
 #include "ufrmMain.h"
 
 #include "uListCommands.h"
+#include "uMenuHelper.h"
 #include "uMessages.h"
 
 #include <QMenu>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
-
-namespace {
-
-// The menu image list: 0 test listening, 1 add, 2 change, 3 delete, 4 enable, 5 disable, 7 settings.
-QIcon MenuIcon(const QStyle* style, int index) {
-    static const QStyle::StandardPixmap kPictures[] = {
-        QStyle::SP_MediaVolume,   QStyle::SP_FileDialogNewFolder, QStyle::SP_FileDialogDetailedView,
-        QStyle::SP_TrashIcon,     QStyle::SP_DialogApplyButton,   QStyle::SP_DialogCancelButton,
-        QStyle::SP_BrowserReload, QStyle::SP_ComputerIcon};
-    return style->standardIcon(kPictures[index]);
-}
-
-QAction* Item(QMenu* menu, const QString& name, const QString& caption, int icon, std::function<void()> handler) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    if (icon >= 0)
-        action->setIcon(MenuIcon(menu->style(), icon));
-    QObject::connect(action, &QAction::triggered, menu, [handler = std::move(handler)] { RunGuarded(handler); });
-    return action;
-}
-
-void PopupOn(QWidget* owner, QWidget* area, QMenu* menu) {
-    owner->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(owner, &QWidget::customContextMenuRequested, menu,
-                     [area, menu](const QPoint& pos) { menu->popup(area->mapToGlobal(pos)); });
-}
-
-} // namespace
 
 void TfrmMain::CreateMenus() {
     struct TPlanList {
@@ -75,6 +48,7 @@ void TfrmMain::CreateMenus() {
              [kind, &adapter] { SetAllPlansStatus(kind, adapter, kStatusDisabled); });
         Item(menu, QStringLiteral("mniDeleteAll") + s, QStringLiteral("删除全部"), -1,
              [kind, &adapter] { DeletePlans(kind, adapter, false); });
+        AddPreviewItem(menu, s);
         PopupOn(l.List, l.List->viewport(), menu);
         if (kind == kPlanTypeMonth) // the monthly menu belongs to the page control: the tab strip opens it too
             PopupOn(pgcPlan, pgcPlan, menu);
@@ -99,7 +73,9 @@ void TfrmMain::CreateMenus() {
          [&holidays] { SetHolidayStatus(holidays, false, false); });
     Item(pmHoliday, QStringLiteral("mniDeleteAllHoliday"), QStringLiteral("删除全部"), -1,
          [&holidays] { DeleteHolidays(holidays, false); });
+    AddPreviewItem(pmHoliday, QStringLiteral("Holiday"));
     PopupOn(vstHoliday, vstHoliday->viewport(), pmHoliday);
+    CreateWorkdayMenu();
 
     auto* pmPlaying = new QMenu(this);
     pmPlaying->setObjectName(QStringLiteral("pmPlaying"));

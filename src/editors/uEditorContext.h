@@ -12,4 +12,5 @@ struct TEditorContext {
     const TClock& Clock;
     std::function<void(const QString& planType)> ReloadPlanList; // main window reloads that kind's list
     std::function<void()> ReloadHolidayList;
+    std::function<void()> ReloadWorkdayList = {};
 };

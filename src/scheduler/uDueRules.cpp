@@ -1,9 +1,25 @@
 #include "uDueRules.h"
 
+#include "uWorkdayStore.h"
+
 namespace {
 
+// A "yyyy-MM-dd" text as a date; invalid for any other text. Read by hand: the rules run for every plan on every
+// day of the next-bell search, and QDate::fromString costs a microsecond or more a call.
 QDate ReadDate(const QString& text) {
-    return QDate::fromString(text, kDateFormat);
+    if (text.size() != 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return {};
+    int parts[3] = {};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);
 }
 
 // The plan's range holds it back on this day. An unreadable range holds nothing back.
@@ -15,14 +31,15 @@ bool HeldBackByLimit(const TPlanRecord& plan, const QDate& date) {
     return begin.isValid() && end.isValid() && begin <= date && date <= end;
 }
 
-bool OnItsDay(const TPlanRecord& plan, TPlanKind kind, const QDate& date) {
+// weekDay: the weekday whose timetable the day follows, 1 Monday to 7 Sunday.
+bool OnItsDay(const TPlanRecord& plan, TPlanKind kind, const QDate& date, int weekDay) {
     switch (kind) {
     case TPlanKind::Once:
         return plan.PlayDate == date.toString(kDateFormat);
     case TPlanKind::Day:
         return true;
     case TPlanKind::Week:
-        return plan.PlayDate.contains(kWeekDayMarks[static_cast<size_t>(date.dayOfWeek() - 1)]);
+        return plan.PlayDate.contains(kWeekDayMarks[static_cast<size_t>(weekDay - 1)]);
     case TPlanKind::Month:
         return ReadMonthPlayDate(plan.PlayDate) == QString::number(date.day());
     }
@@ -43,17 +60,41 @@ const THolidayRecord* HolidayOn(const QDate& date, const TCalendar& calendar) {
     return nullptr;
 }
 
+const TWorkdayRecord* WorkdayOn(const QDate& date, const TCalendar& calendar) {
+    for (const TWorkdayRecord& workday : calendar.Workdays)
+        if (workday.Status == kStatusEnabled && ReadDate(workday.WorkDate) == date &&
+            WeekDayOfName(workday.AsWeekDay) != 0)
+            return &workday;
+    return nullptr;
+}
+
 TDayVerdict DayVerdict(const TPlanRecord& plan, const QDate& date, const TCalendar& calendar) {
+    TDayVerdict verdict;
+    const TWorkdayRecord* workday = WorkdayOn(date, calendar);
+    if (workday) {
+        verdict.WorkdayName = workday->WorkdayName;
+        verdict.AsWeekDay = WeekDayOfName(workday->AsWeekDay);
+    }
+    const auto with = [&verdict](TDayReason reason) {
+        verdict.Reason = reason;
+        return verdict;
+    };
     if (plan.Status != kStatusEnabled)
-        return {TDayReason::NotEnabled, {}};
+        return with(TDayReason::NotEnabled);
     const std::optional<TPlanKind> kind = PlanKindOf(plan.PlanType);
-    if (!kind || !OnItsDay(plan, *kind, date))
-        return {TDayReason::NotThisDay, {}};
+    if (!kind)
+        return with(TDayReason::NotThisDay);
     if (kind == TPlanKind::Once)
-        return {TDayReason::Due, {}};
-    if (const THolidayRecord* holiday = HolidayOn(date, calendar))
-        return {TDayReason::Holiday, holiday->HolidayName};
+        return with(OnItsDay(plan, *kind, date, date.dayOfWeek()) ? TDayReason::Due : TDayReason::NotThisDay);
+    if (!OnItsDay(plan, *kind, date, workday ? verdict.AsWeekDay : date.dayOfWeek()))
+        return with(workday && kind == TPlanKind::Week ? TDayReason::Workday : TDayReason::NotThisDay);
+    if (!workday) {
+        if (const THolidayRecord* holiday = HolidayOn(date, calendar)) {
+            verdict.HolidayName = holiday->HolidayName;
+            return with(TDayReason::Holiday);
+        }
+    }
     if (HeldBackByLimit(plan, date))
-        return {TDayReason::Limit, {}};
-    return {TDayReason::Due, {}};
+        return with(TDayReason::Limit);
+    return with(TDayReason::Due);
 }

@@ -9,6 +9,9 @@
 // The calendar the day rules look at besides the plan itself.
 struct TCalendar {
     std::vector<THolidayRecord> Holidays;
+    // Make-up workdays (调休上班日): on an enabled one, holidays hold nothing back and weekly plans follow the
+    // timetable of its AsWeekDay.
+    std::vector<TWorkdayRecord> Workdays;
 };
 
 // Why a plan does or does not fall due on a day.
@@ -18,21 +21,31 @@ enum class TDayReason {
     NotThisDay, // its date, weekday or day of the month is another
     Holiday,    // an enabled holiday covers the day (recurring plans only)
     Limit,      // the day lies in the plan's own range of held-back days (recurring plans only)
+    Workday,    // a weekly plan on a make-up workday that follows another weekday (AsWeekDay)
 };
 
 struct TDayVerdict {
     TDayReason Reason = TDayReason::NotThisDay;
     // The holiday that holds the plan back.
     QString HolidayName;
+    // The enabled make-up workday of the day (also when the plan is due): its name and the weekday it follows,
+    // 1 Monday to 7 Sunday; 0 on other days.
+    QString WorkdayName;
+    int AsWeekDay = 0;
     bool Due() const { return Reason == TDayReason::Due; }
 };
 
 // The enabled holiday covering date (both ends included), or nullptr. Unreadable dates never count.
 const THolidayRecord* HolidayOn(const QDate& date, const TCalendar& calendar);
 
+// The enabled make-up workday on date with a readable weekday, or nullptr.
+const TWorkdayRecord* WorkdayOn(const QDate& date, const TCalendar& calendar);
+
 // Does the plan fall due on this date (at its begin time)? One-time plans on their play date; daily plans every
 // day, weekly plans on their weekdays, monthly plans on their day of the month (not in months without it), none
-// of the three on a holiday or inside their own limit range. Only 已启用 plans fall due.
+// of the three on a holiday or inside their own limit range. Only 已启用 plans fall due. On an enabled make-up
+// workday holidays hold nothing back and weekly plans fall due as on its AsWeekDay; daily and monthly plans
+// follow the real date, limit ranges still hold back, one-time plans are unaffected.
 TDayVerdict DayVerdict(const TPlanRecord& plan, const QDate& date, const TCalendar& calendar);
 
 // Does the plan fall due on this date at this second ("HH:mm:ss")?

@@ -2,6 +2,7 @@
 
 #include "SqliteHelper.h"
 #include "uClock.h"
+#include "uDayPreview.h"
 #include "uDueRules.h"
 #include "uListViews.h"
 #include "uSchedulerState.h"
@@ -89,18 +90,16 @@ void TPlanChecker::Tick() {
 }
 
 const TCalendar& TPlanChecker::Calendar() {
-    if (!FCalendar) {
-        FCalendar.emplace();
-        const TVirtualTreeAdapter& list = FState.FHolidayAdapter;
-        for (int row = 0; row < list.RowCount(); ++row)
-            FCalendar->Holidays.push_back(ReadHolidayRow(list, row));
-    }
+    // The same reading of the lists as the day preview and the next-bell line use.
+    if (!FCalendar)
+        FCalendar.emplace(LoadedCalendar(FState));
     return *FCalendar;
 }
 
 bool TPlanChecker::IsHolidayToday() {
     FCalendar.reset();
-    return HolidayOn(FTodayDate, Calendar()) != nullptr;
+    // A make-up workday inside a holiday is worked: the holiday holds nothing back that day.
+    return HolidayOn(FTodayDate, Calendar()) != nullptr && WorkdayOn(FTodayDate, Calendar()) == nullptr;
 }
 
 void TPlanChecker::Scan(const TVirtualTreeAdapter& list) {

@@ -1,6 +1,7 @@
 #include "uSchedulerState.h"
 
 #include "uListViews.h"
+#include "uWorkdayList.h"
 
 TSchedulerState::TSchedulerState(QObject* parent) : QObject(parent) {
     for (auto* a : {&FOnceAdapter, &FDayAdapter, &FWeekAdapter, &FMonthAdapter, &FPlayingAdapter})
@@ -9,6 +10,8 @@ TSchedulerState::TSchedulerState(QObject* parent) : QObject(parent) {
     SetupLogColumns(FLogAdapter);
     for (auto* a : {&FOnceAdapter, &FDayAdapter, &FWeekAdapter, &FMonthAdapter, &FHolidayAdapter})
         UsePlanListColours(*a);
+    SetupWorkdayColumns(FWorkdayAdapter);
+    UsePlanListColours(FWorkdayAdapter);
     UsePlayingListColours(FPlayingAdapter);
     UsePlayingListColours(FLogAdapter);
 }

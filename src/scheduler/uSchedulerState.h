@@ -22,6 +22,8 @@ public:
     TVirtualTreeAdapter FHolidayAdapter{true};
     TVirtualTreeAdapter FPlayingAdapter{true};
     TVirtualTreeAdapter FLogAdapter{true};
+    // The make-up workday list (☆调休上班日).
+    TVirtualTreeAdapter FWorkdayAdapter{true};
 
     TPlanRecord FCurrentPlan;
     QString FPlayingNo;

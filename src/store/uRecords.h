@@ -49,6 +49,13 @@ struct THolidayRecord {
     bool operator==(const THolidayRecord&) const = default;
 };
 
+// One row of tb_Workday: a make-up workday (调休上班日), a day off that is worked and follows the timetable of
+// AsWeekDay ("星期一" to "星期日").
+struct TWorkdayRecord {
+    QString ID, Status, WorkdayName, WorkDate, AsWeekDay;
+    bool operator==(const TWorkdayRecord&) const = default;
+};
+
 // One row of tb_Log.
 struct TLogRecord {
     QString ID, CreateTime, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate,

@@ -315,15 +315,19 @@ private slots:
         QCOMPARE(f.MenuItems("pmOnce"),
                  (QStringList{"mniTestOnce=试听", "-", "mniNAddOnce=添加", "mniEditOnce=修改", "mniDeleteOnce=删除",
                               "-", "mniEnableOnce=启用", "mniDisableOnce=禁用", "-", "mniEnableAllOnce=启用全部",
-                              "mniDisableAllOnce=禁用全部", "mniDeleteAllOnce=删除全部"}));
-        QCOMPARE(f.MenuItems("pmHoliday"),
-                 (QStringList{"mniAddHoliday=添加", "mniEditHoliday=修改", "mniDeleteHoliday=删除", "-",
-                              "mniEnableHoliday=启用", "mniDisableHoliday=禁用", "-", "mniEnableAllHoliday=启用全部",
-                              "mniDisableAllHoliday=禁用全部", "mniDeleteAllHoliday=删除全部"}));
+                              "mniDisableAllOnce=禁用全部", "mniDeleteAllOnce=删除全部", "-",
+                              "mniPreviewOnce=查看某天的播放安排", "-", "mniExportPlansOnce=导出全部计划…",
+                              "mniImportPlansOnce=导入计划…"}));
+        QCOMPARE(
+            f.MenuItems("pmHoliday"),
+            (QStringList{"mniAddHoliday=添加", "mniEditHoliday=修改", "mniDeleteHoliday=删除", "-",
+                         "mniEnableHoliday=启用", "mniDisableHoliday=禁用", "-", "mniEnableAllHoliday=启用全部",
+                         "mniDisableAllHoliday=禁用全部", "mniDeleteAllHoliday=删除全部", "-",
+                         "mniPreviewHoliday=查看某天的播放安排", "-", "mniImportIcsHoliday=导入节假日日历 (.ics)…"}));
         QCOMPARE(f.MenuItems("pmPlaying"), QStringList{"mniStopThisPlan=停止所选计划"});
         QCOMPARE(f.MenuItems("pmLog"),
                  (QStringList{"mniShowTodayLog=显示今天运行日志", "mniShowAllLog=显示全部运行日志",
-                              "mniDeleteAllLog=删除全部运行日志"}));
+                              "mniDeleteAllLog=删除全部运行日志", "-", "mniExportLog=导出日志 (CSV)…"}));
         QVERIFY(!f.Find<QMenu>("pmMonth")->actions().at(0)->icon().isNull());
         QVERIFY(f.Find<QMenu>("pmMonth")->actions().last()->icon().isNull());
     }

@@ -117,7 +117,7 @@ private slots:
     // A right-click on a row that is not focused, then a single-row command from the menu: it acts on the row
     // chosen before with a left click, or on nothing.
     void aMenuCommandActsOnTheLeftClickedRowOnly_data() {
-        QTest::addColumn<int>("tab");   // 0 one-time plans, 1 daily plans, -1 (one back) holidays
+        QTest::addColumn<int>("tab");   // 0 one-time plans, 1 daily plans, -2 (two back) holidays
         QTest::addColumn<int>("focus"); // row chosen with a left click first, -1 for none
         QTest::addColumn<int>("item");  // place in the menu, separators not counted
         QTest::addColumn<QString>("after");
@@ -136,16 +136,16 @@ private slots:
         QTest::newRow("禁用 row 1 of 3") << 0 << 0 << 5 << "o1:已禁用|o2:已禁用|o3:已禁用"
                                          << "";
         QTest::newRow("修改 row 2 of 3") << 0 << 1 << 2 << kOncePlans << "修改: 一次性定时播放";
-        QTest::newRow("holiday 删除, none focused") << -1 << -1 << 2 << kHolidays << "";
-        QTest::newRow("holiday 禁用, none focused") << -1 << -1 << 4 << kHolidays << "";
-        QTest::newRow("holiday 修改, none focused") << -1 << -1 << 1 << kHolidays << "";
-        QTest::newRow("holiday 删除 row 2 of 3") << -1 << 1 << 2 << "h1:已启用|h3:已禁用"
+        QTest::newRow("holiday 删除, none focused") << -2 << -1 << 2 << kHolidays << "";
+        QTest::newRow("holiday 禁用, none focused") << -2 << -1 << 4 << kHolidays << "";
+        QTest::newRow("holiday 修改, none focused") << -2 << -1 << 1 << kHolidays << "";
+        QTest::newRow("holiday 删除 row 2 of 3") << -2 << 1 << 2 << "h1:已启用|h3:已禁用"
                                                  << "";
-        QTest::newRow("holiday 启用 row 2 of 3") << -1 << 1 << 3 << "h1:已启用|h2:已启用|h3:已禁用"
+        QTest::newRow("holiday 启用 row 2 of 3") << -2 << 1 << 3 << "h1:已启用|h2:已启用|h3:已禁用"
                                                  << "";
-        QTest::newRow("holiday 禁用 row 1 of 3") << -1 << 0 << 4 << "h1:已禁用|h2:已禁用|h3:已禁用"
+        QTest::newRow("holiday 禁用 row 1 of 3") << -2 << 0 << 4 << "h1:已禁用|h2:已禁用|h3:已禁用"
                                                  << "";
-        QTest::newRow("holiday 修改 row 2 of 3") << -1 << 1 << 1 << kHolidays << "修改: 排除节假日";
+        QTest::newRow("holiday 修改 row 2 of 3") << -2 << 1 << 1 << kHolidays << "修改: 排除节假日";
     }
 
     void aMenuCommandActsOnTheLeftClickedRowOnly() {
@@ -224,7 +224,7 @@ private slots:
         } editors[] = {
             {"添加: 一次性定时播放", {580, 472}, "edit-once", 1}, {"添加: 每天定时播放", {580, 472}, "edit-day", 1},
             {"添加: 每周定时播放", {580, 472}, "edit-week", 1},   {"添加: 每月定时播放", {580, 472}, "edit-month", 1},
-            {"添加: 排除节假日", {359, 222}, "edit-holiday", 0},
+            {"添加: 排除节假日", {359, 222}, "edit-holiday", 0},  {"添加: 调休上班日", {359, 258}, "edit-workday", 0},
         };
         TPersonSession::Click(FScreen.Empty());
         for (const auto& e : editors) {
@@ -243,7 +243,7 @@ private slots:
         TPersonSession::Keys({"Escape"});
         QVERIFY(S().WaitForWindowCount(1));
 
-        // Back on the one-time list (five Ctrl+Tabs went round): 试听 on o1, whose music is missing.
+        // Back on the one-time list (six Ctrl+Tabs went round): 试听 on o1, whose music is missing.
         TPersonSession::Click(FScreen.Row(0));
         Choose(FScreen.Row(0), 0);
         QVERIFY(Window("错误", {}, "box-error"));

@@ -1,3 +1,4 @@
+#include "uFixedClock.h"
 #include "uAlignedTimer.h"
 #include "uPlayerContract.h"
 #include "uSchedulerFixture.h"

@@ -1,0 +1,116 @@
+// What will ring: the day preview window, the next-bell line under the clock and the tray icon.
+#include "ufrmMain.h"
+
+#include "uClock.h"
+#include "uDayPreview.h"
+#include "uMenuHelper.h"
+#include "uMessages.h"
+#include "ufrmDayPreview.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QStyle>
+#include <QSystemTrayIcon>
+
+void TfrmMain::AddPreviewItem(QMenu* menu, const QString& suffix) {
+    menu->addSeparator();
+    Item(menu, QStringLiteral("mniPreview") + suffix, QStringLiteral("查看某天的播放安排"), -1,
+         [this] { frmDayPreview->ShowDay(); });
+}
+
+void TfrmMain::CreateScheduleViews() {
+    frmDayPreview = new TfrmDayPreview(FState, FDeps.Clock, this);
+    CreateNextBellLine();
+    CreateTray();
+
+    // Any change of a list the due rules read makes the next-bell line and an open preview stale.
+    for (TVirtualTreeAdapter* list : {&FState.FOnceAdapter, &FState.FDayAdapter, &FState.FWeekAdapter,
+                                      &FState.FMonthAdapter, &FState.FHolidayAdapter, &FState.FWorkdayAdapter}) {
+        const auto changed = [this] { ScheduleChanged(); };
+        TGridModel* model = list->Model();
+        connect(model, &QAbstractItemModel::modelReset, this, changed);
+        connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [changed](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                    // Hot-row and colour repaints change nothing that rings.
+                    if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                        changed();
+                });
+    }
+}
+
+void TfrmMain::ScheduleChanged() {
+    FScheduleChanged = true;
+    if (frmDayPreview->isVisible())
+        RunGuarded([this] { frmDayPreview->Refresh(); });
+}
+
+void TfrmMain::CreateNextBellLine() {
+    auto* gbTime = findChild<QGroupBox*>(QStringLiteral("gbTime"));
+    lblNextBell = new QLabel(gbTime);
+    lblNextBell->setObjectName(QStringLiteral("lblNextBell"));
+    lblNextBell->setTextFormat(Qt::PlainText);
+    lblNextBell->setAlignment(Qt::AlignCenter);
+    lblNextBell->setWordWrap(true);
+    QFont font = lblNextBell->font();
+    font.setPixelSize(13);
+    lblNextBell->setFont(font);
+    // Room for two lines: a wrapped label gets no more height than the layout first gives it.
+    lblNextBell->setMinimumHeight(QFontMetrics(font).lineSpacing() * 2 + 2);
+    gbTime->layout()->addWidget(lblNextBell);
+}
+
+void TfrmMain::CreateTray() {
+    pmTray = new QMenu(this);
+    pmTray->setObjectName(QStringLiteral("pmTray"));
+    Item(pmTray, QStringLiteral("mniTrayShow"), QStringLiteral("显示主窗口"), -1, [this] { ShowMainWindow(); });
+    Item(pmTray, QStringLiteral("mniTrayToday"), QStringLiteral("查看今天的播放安排"), -1,
+         [this] { frmDayPreview->ShowDay(); });
+    pmTray->addSeparator();
+    // Asks the close question, as closing the window does.
+    Item(pmTray, QStringLiteral("mniTrayExit"), QStringLiteral("退出"), -1, [this] { close(); });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    FTray = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_MediaVolume), this);
+    FTray->setObjectName(QStringLiteral("FTray"));
+    FTray->setContextMenu(pmTray);
+    connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            ShowMainWindow();
+    });
+    FTray->show();
+}
+
+void TfrmMain::ShowMainWindow() {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::UpdateNextBell() {
+    const QDateTime now = FDeps.Clock.Now();
+    const bool passed = FNextBellAt && now >= *FNextBellAt;
+    if (!FScheduleChanged && !passed && FNextBellToday == now.date())
+        return;
+    RunGuarded([&] {
+        FScheduleChanged = false;
+        FNextBellToday = now.date();
+        const std::optional<TNextBell> bell = NextBell(LoadedPlans(FState), LoadedCalendar(FState), now);
+        FNextBellAt.reset();
+        if (bell)
+            FNextBellAt = QDateTime(bell->Date, QTime::fromString(bell->Plan.BeginTime, kTimeFormat));
+        const QString text = NextBellText(bell, now.date());
+        lblNextBell->setText(text);
+        if (FTray)
+            FTray->setToolTip(text);
+    });
+}
+
+QString TfrmMain::NextBellLine() const {
+    return lblNextBell->text();
+}

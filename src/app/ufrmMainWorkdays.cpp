@@ -1,0 +1,69 @@
+// The sixth tab ☆调休上班日: its list, context menu and editor, built like those of the holiday list.
+#include "ufrmMain.h"
+
+#include "uEditorContext.h"
+#include "uGridTreeView.h"
+#include "uMenuHelper.h"
+#include "uMessages.h"
+#include "uWorkdayCommands.h"
+#include "uWorkdayList.h"
+#include "uWorkdayStore.h"
+#include "ufrmEditWorkday.h"
+
+#include <QMenu>
+#include <QTabWidget>
+#include <QTreeView>
+
+void TfrmMain::CreateWorkdayTab() {
+    vstWorkday = new TGridTreeView(FState.FWorkdayAdapter, pgcPlan);
+    vstWorkday->setObjectName(QStringLiteral("vstWorkday"));
+    vstWorkday->setProperty("tabName", QStringLiteral("tbshtWorkday"));
+    pgcPlan->addTab(vstWorkday, QStringLiteral("☆调休上班日"));
+    connect(vstWorkday, &QTreeView::doubleClicked, this, [this] {
+        RunGuarded([this] {
+            if (FState.FWorkdayAdapter.FocusedRow() >= 0)
+                frmEditWorkday->ShowEdit(FState.FWorkdayAdapter, FState.FWorkdayAdapter.FocusedRow());
+        });
+    });
+}
+
+void TfrmMain::CreateWorkdayMenu() {
+    auto* pmWorkday = new QMenu(this);
+    pmWorkday->setObjectName(QStringLiteral("pmWorkday"));
+    TVirtualTreeAdapter& workdays = FState.FWorkdayAdapter;
+    Item(pmWorkday, QStringLiteral("mniAddWorkday"), QStringLiteral("添加"), 1, [this] { frmEditWorkday->ShowAdd(); });
+    Item(pmWorkday, QStringLiteral("mniEditWorkday"), QStringLiteral("修改"), 2, [this, &workdays] {
+        if (workdays.FocusedRow() >= 0)
+            frmEditWorkday->ShowEdit(workdays, workdays.FocusedRow());
+    });
+    Item(pmWorkday, QStringLiteral("mniDeleteWorkday"), QStringLiteral("删除"), 3,
+         [&workdays] { DeleteWorkdays(workdays, true); });
+    pmWorkday->addSeparator();
+    Item(pmWorkday, QStringLiteral("mniEnableWorkday"), QStringLiteral("启用"), 4,
+         [&workdays] { SetWorkdayStatus(workdays, true, true); });
+    Item(pmWorkday, QStringLiteral("mniDisableWorkday"), QStringLiteral("禁用"), 5,
+         [&workdays] { SetWorkdayStatus(workdays, false, true); });
+    pmWorkday->addSeparator();
+    Item(pmWorkday, QStringLiteral("mniEnableAllWorkday"), QStringLiteral("启用全部"), -1,
+         [&workdays] { SetWorkdayStatus(workdays, true, false); });
+    Item(pmWorkday, QStringLiteral("mniDisableAllWorkday"), QStringLiteral("禁用全部"), -1,
+         [&workdays] { SetWorkdayStatus(workdays, false, false); });
+    Item(pmWorkday, QStringLiteral("mniDeleteAllWorkday"), QStringLiteral("删除全部"), -1,
+         [&workdays] { DeleteWorkdays(workdays, false); });
+    AddPreviewItem(pmWorkday, QStringLiteral("Workday"));
+    PopupOn(vstWorkday, vstWorkday->viewport(), pmWorkday);
+}
+
+void TfrmMain::CreateWorkdayEditor() {
+    FEditorContext->ReloadWorkdayList = [this] { LoadWorkdayList(FState.FWorkdayAdapter); };
+    frmEditWorkday = new TfrmEditWorkday(*FEditorContext, this);
+}
+
+void TfrmMain::LoadWorkdays() {
+    // A database made before make-up workdays existed gets their table; no other table is touched. Guarded on
+    // its own: a database that cannot take the table still restores the playing list and the rest.
+    RunGuarded([this] {
+        if (EnsureWorkdayTable())
+            LoadWorkdayList(FState.FWorkdayAdapter);
+    });
+}

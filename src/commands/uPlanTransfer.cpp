@@ -1,0 +1,301 @@
+#include "uPlanTransfer.h"
+
+#include "SqliteHelper.h"
+#include "uListViews.h"
+#include "uRecords.h"
+#include "uVirtualTreeHelper.h"
+#include "uWorkdayStore.h"
+
+#include <QDate>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTime>
+
+#include <optional>
+
+namespace {
+
+const QString kFormat = QStringLiteral("veltoTimingPlayMusic plans");
+const QStringList kPlanFields = {
+    QStringLiteral("PlanType"), QStringLiteral("Status"),         QStringLiteral("PlanName"),
+    QStringLiteral("PlayDate"), QStringLiteral("BeginTime"),      QStringLiteral("EndTime"),
+    QStringLiteral("MusicUrl"), QStringLiteral("LimitBeginDate"), QStringLiteral("LimitEndDate")};
+const QStringList kHolidayFields = {QStringLiteral("Status"), QStringLiteral("HolidayName"),
+                                    QStringLiteral("BeginDate"), QStringLiteral("EndDate")};
+const QStringList kWorkdayFields = {QStringLiteral("Status"), QStringLiteral("WorkdayName"), QStringLiteral("WorkDate"),
+                                    QStringLiteral("AsWeekDay")};
+
+QJsonArray Rows(const QString& sql, const QStringList& fields) {
+    QJsonArray rows;
+    const auto table = OpenQuery(sql);
+    for (; !table->Eof(); table->Next()) {
+        QJsonObject row;
+        for (const QString& field : fields)
+            row.insert(field, table->FieldValByNameAsString(field));
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString WriteFile(const QString& path, const QByteArray& bytes) {
+    // Written whole or not at all: a failed write leaves an earlier file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return QStringLiteral("无法写入文件: ") + path + QStringLiteral("\r") + file.errorString();
+    return {};
+}
+
+bool IsDate(const QString& text) {
+    return QDate::fromString(text, kDateFormat).isValid();
+}
+
+bool IsTime(const QString& text) {
+    return QTime::fromString(text, kTimeFormat).isValid();
+}
+
+bool IsStatus(const QString& text) {
+    return text == kStatusEnabled || text == kStatusDisabled;
+}
+
+// The fields of a row as texts; nothing when one is missing or not a text.
+std::optional<QStringList> Texts(const QJsonValue& value, const QStringList& fields) {
+    if (!value.isObject())
+        return std::nullopt;
+    QStringList texts;
+    for (const QString& field : fields) {
+        const QJsonValue v = value.toObject().value(field);
+        if (!v.isString())
+            return std::nullopt;
+        texts << v.toString();
+    }
+    return texts;
+}
+
+// What is wrong with a plan, as the editors would say it; nothing when it may be stored.
+QString PlanProblem(const TPlanRecord& p) {
+    if (p.PlanType != kPlanTypeOnce && p.PlanType != kPlanTypeDay && p.PlanType != kPlanTypeWeek &&
+        p.PlanType != kPlanTypeMonth)
+        return QStringLiteral("未知的计划类型");
+    if (!IsStatus(p.Status))
+        return QStringLiteral("未知的状态");
+    if (p.PlanName.trimmed().isEmpty())
+        return QStringLiteral("请填写计划名称！");
+    if (p.PlanType == kPlanTypeOnce && !IsDate(p.PlayDate))
+        return QStringLiteral("播放日期无效");
+    if (p.PlanType == kPlanTypeDay && p.PlayDate != kEveryDay)
+        return QStringLiteral("播放日期无效");
+    if (p.PlanType == kPlanTypeWeek) {
+        const std::optional<QString> canonical = BuildWeekPlayDate(ReadWeekPlayDate(p.PlayDate));
+        if (!canonical || *canonical != p.PlayDate)
+            return QStringLiteral("请至少选择一天！");
+    }
+    if (p.PlanType == kPlanTypeMonth) {
+        bool number = false;
+        const int day = ReadMonthPlayDate(p.PlayDate).toInt(&number);
+        if (!number || day < 1 || day > 31 || BuildMonthPlayDate(day) != p.PlayDate)
+            return QStringLiteral("播放日期无效");
+    }
+    if (p.MusicUrl.trimmed().isEmpty())
+        return QStringLiteral("请输入播放内容！");
+    if (!IsTime(p.BeginTime) || !IsTime(p.EndTime) || !(p.EndTime > p.BeginTime))
+        return QStringLiteral("【结束时间】必须大于【开始时间】！");
+    const bool noLimit = p.LimitBeginDate == kNoLimit && p.LimitEndDate == kNoLimit;
+    if (!noLimit && (p.PlanType == kPlanTypeOnce || !IsDate(p.LimitBeginDate) || !IsDate(p.LimitEndDate) ||
+                     p.LimitEndDate < p.LimitBeginDate))
+        return QStringLiteral("必须【开始日期】<=【结束日期】！");
+    return {};
+}
+
+QString HolidayProblem(const THolidayRecord& h) {
+    if (!IsStatus(h.Status))
+        return QStringLiteral("未知的状态");
+    if (h.HolidayName.trimmed().isEmpty())
+        return QStringLiteral("请填写节假日名称！");
+    if (!IsDate(h.BeginDate) || !IsDate(h.EndDate) || h.EndDate < h.BeginDate)
+        return QStringLiteral("【结束日期】不能小于【开始日期】！");
+    return {};
+}
+
+QString WorkdayProblem(const TWorkdayRecord& w) {
+    if (!IsStatus(w.Status))
+        return QStringLiteral("未知的状态");
+    if (w.WorkdayName.trimmed().isEmpty())
+        return QStringLiteral("请填写调休上班日名称！");
+    if (!IsDate(w.WorkDate))
+        return QStringLiteral("日期无效");
+    if (WeekDayOfName(w.AsWeekDay) == 0)
+        return QStringLiteral("按星期几无效");
+    return {};
+}
+
+QString Values(const QStringList& texts) {
+    QStringList quoted;
+    for (const QString& t : texts)
+        quoted << QuotedStr(t);
+    return QStringLiteral(" values(") + quoted.join(QLatin1Char(',')) + QStringLiteral(")");
+}
+
+QString CsvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+} // namespace
+
+QString ExportPlans(const QString& path) {
+    QJsonObject root;
+    root.insert(QStringLiteral("format"), kFormat);
+    root.insert(QStringLiteral("version"), kPlanFileVersion);
+    root.insert(QStringLiteral("plans"), Rows(JoinSql({QStringLiteral(" select * from tb_Plan "),
+                                                       QStringLiteral(" where Status in('已启用','已禁用') "),
+                                                       QStringLiteral(" order by PlanType, BeginTime ")}),
+                                              kPlanFields));
+    root.insert(QStringLiteral("holidays"),
+                Rows(QStringLiteral(" select * from tb_Holiday order by BeginDate "), kHolidayFields));
+    root.insert(QStringLiteral("workdays"),
+                Rows(QStringLiteral(" select * from tb_Workday order by WorkDate "), kWorkdayFields));
+    return WriteFile(path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+}
+
+QString TImportResult::Report() const {
+    QString text = QStringLiteral("导入计划 %1 个，节假日 %2 个，调休上班日 %3 个，跳过 %4 个")
+                       .arg(Plans)
+                       .arg(Holidays)
+                       .arg(Workdays)
+                       .arg(Skipped);
+    for (const QString& problem : Problems)
+        text += QStringLiteral("\r") + problem;
+    return text;
+}
+
+TImportResult ImportPlans(const QString& path) {
+    TImportResult result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.Error = QStringLiteral("无法读取文件: ") + path + QStringLiteral("\r") + file.errorString();
+        return result;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonObject root = document.object();
+    if (parseError.error != QJsonParseError::NoError) {
+        result.Error = QStringLiteral("不是计划文件 (JSON 有误: ") + parseError.errorString() + QStringLiteral(")");
+        return result;
+    }
+    if (!document.isObject()) {
+        result.Error = QStringLiteral("不是计划文件: ") + path;
+        return result;
+    }
+    if (root.value(QStringLiteral("format")).toString() != kFormat ||
+        root.value(QStringLiteral("version")).toInt() != kPlanFileVersion) {
+        result.Error = QStringLiteral("不是本软件的计划文件，或版本不受支持: ") + path;
+        return result;
+    }
+    for (const char* list : {"plans", "holidays", "workdays"})
+        if (root.contains(QLatin1String(list)) && !root.value(QLatin1String(list)).isArray()) {
+            result.Error = QStringLiteral("不是计划文件: ") + QLatin1String(list) + QStringLiteral(" 不是列表");
+            return result;
+        }
+
+    const auto refuse = [&result](const QString& what, int position, const QString& problem) {
+        result.Problems << what + QStringLiteral(" 第 ") + QString::number(position) + QStringLiteral(" 条: ") +
+                               problem;
+    };
+    const QJsonArray plans = root.value(QStringLiteral("plans")).toArray();
+    for (int i = 0; i < plans.size(); ++i) {
+        const std::optional<QStringList> t = Texts(plans[i], kPlanFields);
+        if (!t) {
+            refuse(QStringLiteral("计划"), i + 1, QStringLiteral("缺少字段"));
+            continue;
+        }
+        const TPlanRecord plan{{},       t->at(0), t->at(1),           t->at(2).trimmed(), t->at(3),
+                               t->at(4), t->at(5), t->at(6).trimmed(), t->at(7),           t->at(8)};
+        if (const QString problem = PlanProblem(plan); !problem.isEmpty()) {
+            refuse(QStringLiteral("计划"), i + 1, problem);
+            continue;
+        }
+        if (RecordExists(JoinSql({QStringLiteral(" select ID from tb_Plan "),
+                                  QStringLiteral(" where Status in ('已启用','已禁用')"),
+                                  QStringLiteral(" and PlanName =") + QuotedStr(plan.PlanName),
+                                  QStringLiteral(" and PlanType =") + QuotedStr(plan.PlanType)}))) {
+            ++result.Skipped;
+            continue;
+        }
+        if (InsertRecord(JoinSql(
+                {QStringLiteral(" insert into tb_Plan (") + kPlanFields.join(QLatin1Char(',')) + QStringLiteral(")"),
+                 Values({plan.PlanType, plan.Status, plan.PlanName, plan.PlayDate, plan.BeginTime, plan.EndTime,
+                         plan.MusicUrl, plan.LimitBeginDate, plan.LimitEndDate})})))
+            ++result.Plans;
+    }
+    const QJsonArray holidays = root.value(QStringLiteral("holidays")).toArray();
+    for (int i = 0; i < holidays.size(); ++i) {
+        const std::optional<QStringList> t = Texts(holidays[i], kHolidayFields);
+        if (!t) {
+            refuse(QStringLiteral("节假日"), i + 1, QStringLiteral("缺少字段"));
+            continue;
+        }
+        const THolidayRecord holiday{{}, t->at(0), t->at(1).trimmed(), t->at(2), t->at(3)};
+        if (const QString problem = HolidayProblem(holiday); !problem.isEmpty()) {
+            refuse(QStringLiteral("节假日"), i + 1, problem);
+            continue;
+        }
+        if (RecordExists(JoinSql({QStringLiteral(" select ID from tb_Holiday "),
+                                  QStringLiteral(" where HolidayName =") + QuotedStr(holiday.HolidayName),
+                                  QStringLiteral(" and BeginDate =") + QuotedStr(holiday.BeginDate),
+                                  QStringLiteral(" and EndDate =") + QuotedStr(holiday.EndDate)}))) {
+            ++result.Skipped;
+            continue;
+        }
+        if (InsertRecord(JoinSql({QStringLiteral(" insert into tb_Holiday (") + kHolidayFields.join(QLatin1Char(',')) +
+                                      QStringLiteral(")"),
+                                  Values({holiday.Status, holiday.HolidayName, holiday.BeginDate, holiday.EndDate})})))
+            ++result.Holidays;
+    }
+    const QJsonArray workdays = root.value(QStringLiteral("workdays")).toArray();
+    for (int i = 0; i < workdays.size(); ++i) {
+        const std::optional<QStringList> t = Texts(workdays[i], kWorkdayFields);
+        if (!t) {
+            refuse(QStringLiteral("调休上班日"), i + 1, QStringLiteral("缺少字段"));
+            continue;
+        }
+        const TWorkdayRecord workday{{}, t->at(0), t->at(1).trimmed(), t->at(2), t->at(3)};
+        if (const QString problem = WorkdayProblem(workday); !problem.isEmpty()) {
+            refuse(QStringLiteral("调休上班日"), i + 1, problem);
+            continue;
+        }
+        if (RecordExists(JoinSql({QStringLiteral(" select ID from tb_Workday "),
+                                  QStringLiteral(" where WorkdayName =") + QuotedStr(workday.WorkdayName),
+                                  QStringLiteral(" and WorkDate =") + QuotedStr(workday.WorkDate)}))) {
+            ++result.Skipped;
+            continue;
+        }
+        if (InsertRecord(JoinSql({QStringLiteral(" insert into tb_Workday (") + kWorkdayFields.join(QLatin1Char(',')) +
+                                      QStringLiteral(")"),
+                                  Values({workday.Status, workday.WorkdayName, workday.WorkDate, workday.AsWeekDay})})))
+            ++result.Workdays;
+    }
+    return result;
+}
+
+QString ExportListCsv(TVirtualTreeAdapter& list, const QString& path) {
+    const auto& columns = list.Model()->Columns();
+    QStringList lines;
+    QStringList header;
+    for (const auto& column : columns)
+        if (column.Visible)
+            header << CsvField(column.Caption.trimmed());
+    lines << header.join(QLatin1Char(','));
+    for (int row = 0; row < list.RowCount(); ++row) {
+        QStringList cells;
+        for (size_t c = 0; c < columns.size(); ++c)
+            if (columns[c].Visible)
+                cells << CsvField(list.GetCell(static_cast<int>(c), row));
+        lines << cells.join(QLatin1Char(','));
+    }
+    return WriteFile(path, QByteArray("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+}

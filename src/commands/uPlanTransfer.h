@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TVirtualTreeAdapter;
+
+// Plans in and out: one JSON file with the plans of all four kinds, the holidays and the make-up workdays,
+// statuses included (UTF-8, pretty-printed, with a format version), and the shown log rows as CSV.
+
+inline constexpr int kPlanFileVersion = 1;
+
+// Writes every enabled and disabled plan, every holiday and every workday to path. Gives an error text, or
+// nothing when the file was written.
+QString ExportPlans(const QString& path);
+
+struct TImportResult {
+    QString Error; // the file could not be read as a whole: nothing was changed
+    int Plans = 0;
+    int Holidays = 0;
+    int Workdays = 0;
+    int Skipped = 0;      // already present
+    QStringList Problems; // rows refused by the checks, by position
+    // "导入计划 N 个，节假日 M 个，调休上班日 K 个，跳过 S 个", then one line per refused row.
+    QString Report() const;
+};
+
+// Adds what the file holds and the store does not (plans: same kind and name; holidays: same name and dates;
+// workdays: same name and date), checking each row as the editors check their input; a row that fails is
+// reported by its position and left out.
+TImportResult ImportPlans(const QString& path);
+
+// Writes the rows of the list as CSV (UTF-8 with a byte-order mark, so spreadsheet programs read the Chinese
+// texts), with the captions of the visible columns as the header. Gives an error text, or nothing.
+QString ExportListCsv(TVirtualTreeAdapter& list, const QString& path);

@@ -1,0 +1,45 @@
+#include "uWorkdayList.h"
+
+#include "SqliteHelper.h"
+#include "uVirtualTreeHelper.h"
+
+namespace {
+int Cell(TWorkdayColumn column) {
+    return static_cast<int>(column);
+}
+} // namespace
+
+void SetupWorkdayColumns(TVirtualTreeAdapter& adapter) {
+    adapter.BeginUpdate();
+    adapter.ClearColumns();
+    adapter.AddColumn(QStringLiteral("序号"), 70, true);
+    adapter.AddColumn(QStringLiteral("ID"), 70, false);
+    adapter.AddColumn(QStringLiteral("状态"), 70, true);
+    adapter.AddColumn(QStringLiteral("名称"), 150, true);
+    adapter.AddColumn(QStringLiteral("日期"), 160, true);
+    adapter.AddColumn(QStringLiteral("按星期几"), 160, true);
+    adapter.EndUpdate();
+}
+
+void LoadWorkdayList(TVirtualTreeAdapter& adapter) {
+    const auto table = OpenQuery(JoinSql({
+        QStringLiteral(" select ID, Status, WorkdayName, WorkDate, AsWeekDay "),
+        QStringLiteral(" from tb_Workday "),
+        QStringLiteral(" order by WorkDate asc "),
+    }));
+    adapter.BeginUpdate();
+    adapter.Clear();
+    adapter.AddRows(table->Count());
+    for (int i = 0; !table->Eof(); ++i, table->Next()) {
+        adapter.SetCell(Cell(TWorkdayColumn::No), i, QString::number(i + 1));
+        for (int c = 0; c < 5; ++c)
+            adapter.SetCell(Cell(TWorkdayColumn::ID) + c, i, table->FieldValByIndexAsString(c));
+    }
+    adapter.EndUpdate();
+}
+
+TWorkdayRecord ReadWorkdayRow(const TVirtualTreeAdapter& adapter, int row) {
+    const auto c = [&](TWorkdayColumn column) { return adapter.GetCell(Cell(column), row); };
+    return {c(TWorkdayColumn::ID), c(TWorkdayColumn::Status), c(TWorkdayColumn::WorkdayName),
+            c(TWorkdayColumn::WorkDate), c(TWorkdayColumn::AsWeekDay)};
+}

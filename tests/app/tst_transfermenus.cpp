@@ -1,0 +1,145 @@
+// 导出全部计划…, 导入计划… and 导出日志 (CSV)… through the real menus of the main window.
+#include "uWindowFixture.h"
+
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+class TestTransferMenus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plansGoOutOfOneProgramAndIntoAnother() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("全部计划.json");
+        QStringList asked;
+        const auto chooser = [&](const QString& answer) {
+            return [&asked, answer](bool save, const QString& caption, const QString&, const QString& filter) {
+                asked << QString(save ? "save:" : "open:") + caption + ":" + filter;
+                return answer;
+            };
+        };
+        {
+            TFeatureWindow from;
+            from.AddPlan("每周定时播放", "周一 '升旗' 😀", "周一", "07:45:00");
+            from.AddPlan("每天定时播放", "起床", "每天", "06:30:00", "已禁用");
+            from.AddHoliday("国庆节", "2016-10-01", "2016-10-07");
+            from.AddWorkday("国庆补班", "2016-10-09", "星期一");
+            from.Show();
+            from.Window->SetFileChooser(chooser(QString()));
+            from.Trigger("mniExportPlansDay"); // cancelled: nothing written, nothing said
+            QVERIFY(!QFile::exists(file));
+            QVERIFY(from.Boxes->Shown().empty());
+            from.Window->SetFileChooser(chooser(file));
+            from.Trigger("mniExportPlansMonth");
+            QCOMPARE(from.Boxes->Texts("info"), QStringList{"已导出到: " + file});
+            QCOMPARE(asked.last(), "save:导出全部计划:计划文件 (*.json)");
+        }
+        TFeatureWindow to;
+        to.AddPlan("每周定时播放", "周一 '升旗' 😀", "周一", "07:45:00");
+        to.Show();
+        to.Window->SetFileChooser(chooser(file));
+        to.Trigger("mniImportPlansOnce");
+        QCOMPARE(asked.last(), "open:导入计划:计划文件 (*.json)");
+        QCOMPARE(to.Boxes->Texts("info"), QStringList{"导入计划 1 个，节假日 1 个，调休上班日 1 个，跳过 1 个"});
+        // The lists show what came in, and the schedule uses it at once.
+        const TSchedulerState& state = to.Window->State();
+        QCOMPARE(state.FDayAdapter.GetCell(4, 0), "起床");
+        QCOMPARE(state.FDayAdapter.GetCell(3, 0), "已禁用");
+        QCOMPARE(state.FHolidayAdapter.GetCell(3, 0), "国庆节");
+        QCOMPARE(state.FWorkdayAdapter.GetCell(3, 0), "国庆补班");
+        to.Window->tmrDateTimeTimer();
+        QCOMPARE(to.Window->NextBellLine(), "下一次播放: 今天 07:45:00 周一 '升旗' 😀");
+
+        // A file that is not a plan file: an error box, nothing changed.
+        const QString bad = dir.filePath("bad.json");
+        QFile out(bad);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("not json");
+        out.close();
+        const QString before = to.Folder.Dump("select count(*) from tb_Plan");
+        to.Window->SetFileChooser(chooser(bad));
+        to.Trigger("mniImportPlansWeek");
+        QCOMPARE(to.Boxes->Texts("error").size(), 1);
+        QVERIFY(to.Boxes->Texts("error").at(0).startsWith("不是计划文件 (JSON 有误"));
+        QCOMPARE(to.Folder.Dump("select count(*) from tb_Plan"), before);
+    }
+
+    void holidaysComeFromACalendarFile_data() {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("holiday menu") << "mniImportIcsHoliday";
+        QTest::newRow("workday menu") << "mniImportIcsWorkday";
+    }
+    void holidaysComeFromACalendarFile() {
+        QFETCH(QString, item);
+        TFeatureWindow f;
+        f.AddPlan("每周定时播放", "周一升旗", "周一", "07:45:00");
+        f.AddPlan("每周定时播放", "周日音乐", "周日", "09:00:00");
+        f.Show();
+        QString filter;
+        f.Window->SetFileChooser([&](bool save, const QString&, const QString&, const QString& shown) {
+            filter = shown;
+            return save ? QString() : QStringLiteral(VELTO_TEST_DATA_DIR "/holidays-2016.ics");
+        });
+        f.Find<QAction>(item.toLatin1().constData())->trigger();
+        QCOMPARE(filter, "iCalendar 日历 (*.ics)");
+        QCOMPARE(f.Boxes->Texts("info"),
+                 QStringList{"导入节假日 2 个，调休上班日 2 个，跳过 2 个\r第 4 个事件: 日期无效"});
+        QCOMPARE(f.Window->State().FHolidayAdapter.RowCount(), 2);
+        QCOMPARE(f.Window->State().FWorkdayAdapter.RowCount(), 2);
+        // Today (2016-10-09, a Sunday) is now worked as a Monday: the Monday bell is next, not the Sunday one.
+        f.Window->tmrDateTimeTimer();
+        QCOMPARE(f.Window->NextBellLine(), "下一次播放: 今天 07:45:00 周一升旗");
+        if (item == "mniImportIcsHoliday") {
+            f.Find<QTabWidget>("pgcPlan")->setCurrentIndex(4);
+            f.Save(f.Window.get(), "ics-import.png");
+        }
+
+        // A file that is no calendar: an error box, nothing changed.
+        f.Window->SetFileChooser([](bool, const QString&, const QString&, const QString&) {
+            return QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3");
+        });
+        f.Find<QAction>(item.toLatin1().constData())->trigger();
+        QCOMPARE(f.Boxes->Texts("error").size(), 1);
+        QVERIFY(f.Boxes->Texts("error").at(0).startsWith("不是 iCalendar 日历文件 (.ics)，或文件不完整: "));
+        QCOMPARE(f.Folder.Dump("select count(*) from tb_Holiday") + f.Folder.Dump("select count(*) from tb_Workday"),
+                 "22");
+    }
+
+    void thePlanMenuForReview() {
+        TFeatureWindow f;
+        f.Show();
+        auto* menu = f.Find<QMenu>("pmDay");
+        menu->popup(f.Window->mapToGlobal(QPoint(100, 100)));
+        QTRY_VERIFY(menu->isVisible());
+        f.Save(menu, "plan-menu.png");
+        menu->close();
+    }
+
+    void theLogShownGoesOutAsCsv() {
+        TFeatureWindow f;
+        f.Folder.Exec("insert into tb_Log (CreateTime, PlanType, Status, PlanName, BeginTime) values "
+                      "('2016-10-09 07:31:00','每天定时播放','成功完成','今天的','07:30:00'),"
+                      "('2016-10-08 07:31:00','每天定时播放','用户终止播放','昨天的','07:30:00')");
+        f.Show();
+        QTemporaryDir dir;
+        const QString file = dir.filePath("log.csv");
+        f.Window->SetFileChooser([&](bool, const QString&, const QString&, const QString&) { return file; });
+        f.Trigger("mniExportLog"); // today's rows are shown
+        QFile csv(file);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(csv.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(1).contains("今天的"));
+        csv.close();
+        f.Trigger("mniShowAllLog");
+        f.Trigger("mniExportLog");
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        lines = QString::fromUtf8(csv.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(f.Boxes->Texts("info").last(), "已导出到: " + file);
+    }
+};
+
+QTEST_MAIN(TestTransferMenus)
+#include "tst_transfermenus.moc"

@@ -1,0 +1,204 @@
+// Plans in and out: the JSON plan file and the CSV of a list, against the real encrypted database.
+#include "uRecordingMessages.h"
+#include "SqliteHelper.h"
+#include "uListViews.h"
+#include "uMessages.h"
+#include "uPlanTransfer.h"
+#include "uTestFolder.h"
+#include "uVirtualTreeHelper.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kEverything = QStringLiteral(
+    "select group_concat(t, '|') from (select PlanType || '/' || Status || '/' || PlanName || '/' || PlayDate || '/' "
+    "|| BeginTime || '/' || EndTime || '/' || MusicUrl || '/' || LimitBeginDate || '/' || LimitEndDate as t from "
+    "tb_Plan where Status in ('已启用','已禁用') union all select Status || '/' || HolidayName || '/' || BeginDate "
+    "|| '/' || EndDate from tb_Holiday union all select Status || '/' || WorkdayName || '/' || WorkDate || '/' || "
+    "AsWeekDay from tb_Workday order by 1)");
+
+void Fill(const TTestFolder& folder) {
+    folder.Exec(
+        "insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, "
+        "LimitBeginDate, LimitEndDate) values "
+        "('一次性定时播放','已启用','它''s \"开学\" 😀','2016-09-01','08:00:00','08:10:00','/音乐/a,b.mp3',"
+        "'不限制','不限制'),"
+        "('每天定时播放','已禁用','起床','每天','06:30:00','06:31:00','/m/起床.mp3','2016-10-01','2016-10-07'),"
+        "('每周定时播放','已启用','上课','周一、三、五','08:00:00','08:45:00','/m/上课.mp3','不限制','不限制'),"
+        "('每月定时播放','已启用','月末','每月 31 号','16:00:00','16:30:00','/m/x.mp3','不限制','不限制'),"
+        "('一次性定时播放','成功完成','放完了','2016-03-01','08:00:00','08:10:00','/m/x.mp3','不限制','不限制')");
+    folder.Exec("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
+                "('已启用','国庆节 \"长假\"','2016-10-01','2016-10-07'), ('已禁用','春节','2016-02-07','2016-02-13')");
+    folder.Exec("insert into tb_Workday (Status, WorkdayName, WorkDate, AsWeekDay) values "
+                "('已启用','国庆补班 🏫','2016-10-08','星期五')");
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray WithRows(const char* list, const QJsonArray& rows) {
+    QJsonObject root{{"format", "veltoTimingPlayMusic plans"}, {"version", 1}};
+    root.insert(QString::fromLatin1(list), rows);
+    return QJsonDocument(root).toJson();
+}
+
+} // namespace
+
+class TestTransfer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aRoundTripKeepsEveryField() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("计划.json");
+        QString before;
+        {
+            TTestFolder from;
+            TScopedRecordingMessages boxes;
+            Fill(from);
+            before = from.Dump(kEverything);
+            QCOMPARE(ExportPlans(file), QString());
+        }
+        const QByteArray bytes = ReadAll(file);
+        QVERIFY(bytes.contains("\n    \"plans\": [")); // pretty-printed
+        QVERIFY(bytes.contains("\"version\": 1"));
+        QVERIFY(bytes.contains("上课"));    // UTF-8, not escaped
+        QVERIFY(!bytes.contains("放完了")); // a played one-time plan is no plan any more
+        TTestFolder to;
+        TScopedRecordingMessages boxes;
+        const TImportResult result = ImportPlans(file);
+        QCOMPARE(result.Error, QString());
+        QCOMPARE(result.Problems, QStringList());
+        QCOMPARE(result.Report(), "导入计划 4 个，节假日 2 个，调休上班日 1 个，跳过 0 个");
+        QCOMPARE(to.Dump(kEverything), before);
+        QVERIFY(before.contains("它's \"开学\" 😀"));
+        // Again: everything is present and skipped.
+        QCOMPARE(ImportPlans(file).Report(), "导入计划 0 个，节假日 0 个，调休上班日 0 个，跳过 7 个");
+        QCOMPARE(to.Dump(kEverything), before);
+        QVERIFY(boxes->Shown().empty());
+    }
+
+    void badRowsAreReportedByPositionAndLeftOut_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("problem");
+        const auto plan = [](const char* field, const QJsonValue& value) {
+            QJsonObject row{{"PlanType", "每天定时播放"}, {"Status", "已启用"},         {"PlanName", "好的"},
+                            {"PlayDate", "每天"},         {"BeginTime", "08:00:00"},    {"EndTime", "08:10:00"},
+                            {"MusicUrl", "/m.mp3"},       {"LimitBeginDate", "不限制"}, {"LimitEndDate", "不限制"}};
+            QJsonObject bad = row;
+            bad.insert(QString::fromLatin1(field), value);
+            bad.insert("PlanName", "坏的");
+            return WithRows("plans", QJsonArray{row, bad});
+        };
+        QTest::newRow("kind") << plan("PlanType", "每年定时播放") << "计划 第 2 条: 未知的计划类型";
+        QTest::newRow("status") << plan("Status", "等待播放") << "计划 第 2 条: 未知的状态";
+        QTest::newRow("empty name") << WithRows("plans", QJsonArray{QJsonObject{}}) << "计划 第 1 条: 缺少字段";
+        QTest::newRow("number for text") << plan("BeginTime", 8) << "计划 第 2 条: 缺少字段";
+        QTest::newRow("end before begin")
+            << plan("EndTime", "07:00:00") << "计划 第 2 条: 【结束时间】必须大于【开始时间】！";
+        QTest::newRow("no time") << plan("BeginTime", "8点") << "计划 第 2 条: 【结束时间】必须大于【开始时间】！";
+        QTest::newRow("no music") << plan("MusicUrl", " ") << "计划 第 2 条: 请输入播放内容！";
+        QTest::newRow("daily play date") << plan("PlayDate", "周一") << "计划 第 2 条: 播放日期无效";
+        QTest::newRow("half a range") << plan("LimitEndDate", "2016-01-01")
+                                      << "计划 第 2 条: 必须【开始日期】<=【结束日期】！";
+        QTest::newRow("holiday dates") << WithRows("holidays", QJsonArray{QJsonObject{{"Status", "已启用"},
+                                                                                      {"HolidayName", "假"},
+                                                                                      {"BeginDate", "2016-10-07"},
+                                                                                      {"EndDate", "2016-10-01"}}})
+                                       << "节假日 第 1 条: 【结束日期】不能小于【开始日期】！";
+        QTest::newRow("workday weekday") << WithRows("workdays", QJsonArray{QJsonObject{{"Status", "已启用"},
+                                                                                        {"WorkdayName", "补"},
+                                                                                        {"WorkDate", "2016-10-08"},
+                                                                                        {"AsWeekDay", "周一"}}})
+                                         << "调休上班日 第 1 条: 按星期几无效";
+    }
+    void badRowsAreReportedByPositionAndLeftOut() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, problem);
+        TTestFolder folder;
+        TScopedRecordingMessages boxes;
+        QTemporaryDir dir;
+        Write(dir.filePath("p.json"), file);
+        const TImportResult result = ImportPlans(dir.filePath("p.json"));
+        QCOMPARE(result.Error, QString());
+        QCOMPARE(result.Problems, QStringList{problem});
+        QVERIFY(result.Report().endsWith("\r" + problem));
+        QCOMPARE(folder.Dump("select count(*) from tb_Plan where PlanName = '坏的'"), "0");
+        QCOMPARE(folder.Dump("select count(*) from tb_Holiday") + folder.Dump("select count(*) from tb_Workday"), "00");
+        QCOMPARE(result.Plans, file.contains("好的") ? 1 : 0);
+    }
+
+    void aBadFileChangesNothing_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not JSON") << QByteArray("{\"plans\": [") << "不是计划文件 (JSON 有误";
+        QTest::newRow("a list") << QByteArray("[]") << "不是计划文件";
+        QTest::newRow("another program's") << QByteArray("{\"version\": 1}") << "不是本软件的计划文件";
+        QTest::newRow("a later version")
+            << QByteArray("{\"format\": \"veltoTimingPlayMusic plans\", \"version\": 2, \"plans\": []}")
+            << "版本不受支持";
+        QTest::newRow("plans not a list")
+            << QByteArray("{\"format\": \"veltoTimingPlayMusic plans\", \"version\": 1, \"plans\": {}}")
+            << "plans 不是列表";
+    }
+    void aBadFileChangesNothing() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, error);
+        TTestFolder folder;
+        TScopedRecordingMessages boxes;
+        Fill(folder);
+        const QString before = folder.Dump(kEverything);
+        QTemporaryDir dir;
+        Write(dir.filePath("p.json"), file);
+        const TImportResult result = ImportPlans(dir.filePath("p.json"));
+        QVERIFY2(result.Error.contains(error), qPrintable(result.Error));
+        QCOMPARE(folder.Dump(kEverything), before);
+        QVERIFY(ImportPlans(dir.filePath("missing.json")).Error.startsWith("无法读取文件: "));
+    }
+
+    void theLogAsCsv() {
+        TTestFolder folder;
+        TScopedRecordingMessages boxes;
+        TVirtualTreeAdapter log(true);
+        SetupLogColumns(log);
+        log.AddRows(2);
+        const QStringList first{
+            "1",        "7",        "2016-03-28 08:00:30", "每天定时播放", "成功完成", "课,\"一\"", "每天",
+            "08:00:00", "08:00:30", "/音乐/a.mp3",         "不限制",       "不限制"};
+        for (int c = 0; c < first.size(); ++c)
+            log.SetCell(c, 0, first[c]);
+        log.SetCell(5, 1, "两\n行 😀");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("日志.csv");
+        QCOMPARE(ExportListCsv(log, path), QString());
+        const QByteArray bytes = ReadAll(path);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
+        // The hidden ID and kind columns are left out, as on screen.
+        QCOMPARE(lines.at(0),
+                 "序号,消息生成时间,计划状态,计划名称,播放日期,开始时间,结束时间,播放内容,开始限制日期,结束限制日期");
+        QCOMPARE(lines.at(1),
+                 "1,2016-03-28 08:00:30,成功完成,\"课,\"\"一\"\"\",每天,08:00:00,08:00:30,/音乐/a.mp3,不限制,不限制");
+        QCOMPARE(lines.at(2), ",,,\"两\n行 😀\",,,,,,");
+        QCOMPARE(lines.size(), 4); // the last line ends too
+        // A folder that cannot be written gives a clear error.
+        QVERIFY(ExportListCsv(log, dir.filePath("no/such/folder/x.csv")).startsWith("无法写入文件: "));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransfer)
+#include "tst_transfer.moc"
