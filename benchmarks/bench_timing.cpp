@@ -92,8 +92,9 @@ int main(int argc, char* argv[]) {
     const QString music = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3");
 
     // Plays one plan that begins about two seconds from now and ends a second later. With stallMs, the
-    // user-interface thread is held from half a second before the begin second for that long. Returns the
-    // begin second, when sound was first heard, when silence came back and when the stall ended.
+    // user-interface thread is held from half a second before the begin second for that long, and the plan ends
+    // five seconds after its begin (a plan whose end has come is not caught up). Returns the begin second, when
+    // sound was first heard, when silence came back and when the stall ended.
     int planNo = 0;
     struct TRun {
         qint64 Second, SoundAt, SilenceAt, StallEnd;
@@ -105,12 +106,12 @@ int main(int argc, char* argv[]) {
             begin = QDateTime::currentDateTime().addSecs(2);
         }
         const QTime beginTime = begin.time();
-        InsertRecord(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
-                                    "MusicUrl, LimitBeginDate, LimitEndDate) values ('每天定时播放','已启用',%1,'每天',"
-                                    "%2,%3,%4,'不限制','不限制')")
-                         .arg(QuotedStr(QStringLiteral("b%1").arg(planNo++)),
-                              QuotedStr(beginTime.toString(kTimeFormat)),
-                              QuotedStr(beginTime.addSecs(1).toString(kTimeFormat)), QuotedStr(music)));
+        InsertRecord(
+            QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
+                           "MusicUrl, LimitBeginDate, LimitEndDate) values ('每天定时播放','已启用',%1,'每天',"
+                           "%2,%3,%4,'不限制','不限制')")
+                .arg(QuotedStr(QStringLiteral("b%1").arg(planNo++)), QuotedStr(beginTime.toString(kTimeFormat)),
+                     QuotedStr(beginTime.addSecs(stallMs > 0 ? 5 : 1).toString(kTimeFormat)), QuotedStr(music)));
         LoadPlanList(window.State().FDayAdapter, kPlanTypeDay);
         const qint64 second = begin.toMSecsSinceEpoch() / 1000 * 1000;
         std::atomic<qint64> stallEnd{0};
