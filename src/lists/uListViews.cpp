@@ -3,6 +3,8 @@
 #include "SqliteHelper.h"
 #include "uVirtualTreeHelper.h"
 
+#include <vector>
+
 namespace {
 
 struct TColumnDef {
@@ -69,18 +71,21 @@ void UsePlayingListColours(TVirtualTreeAdapter& adapter) {
     });
 }
 
-TPlanReader::TPlanReader(const TSQLiteTable& table) : FTable(table) {
-    static const char* const kFields[] = {"ID",        "PlanType", "Status",   "PlanName",       "PlayDate",
-                                          "BeginTime", "EndTime",  "MusicUrl", "LimitBeginDate", "LimitEndDate"};
-    if (table.Count() == 0)
-        return;
-    for (int i = 0; i < 10; ++i)
-        FColumns[i] = table.FieldIndex(QString::fromLatin1(kFields[i]));
-}
-
-TPlanRecord TPlanReader::Read() const {
-    const auto f = [this](int i) { return FTable.FieldValByIndexAsString(FColumns[i]); };
-    return {f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), f(8), f(9)};
+void FillRows(TVirtualTreeAdapter& adapter, TSQLiteTable& table, std::initializer_list<const char*> fields) {
+    adapter.BeginUpdate();
+    adapter.Clear();
+    adapter.AddRows(table.Count());
+    // Result columns are looked up once per load.
+    std::vector<int> columns;
+    if (table.Count() > 0)
+        for (const char* field : fields)
+            columns.push_back(table.FieldIndex(QString::fromLatin1(field)));
+    for (int row = 0; !table.Eof(); ++row, table.Next()) {
+        adapter.SetCell(0, row, QString::number(row + 1));
+        for (size_t c = 0; c < columns.size(); ++c)
+            adapter.SetCell(static_cast<int>(c) + 1, row, table.FieldValByIndexAsString(columns[c]));
+    }
+    adapter.EndUpdate();
 }
 
 THolidayRecord ReadHolidayRow(const TVirtualTreeAdapter& adapter, int row) {
@@ -104,15 +109,7 @@ void LoadPlanList(TVirtualTreeAdapter& adapter, const QString& planType) {
         QStringLiteral(" and Status in") + QuotedList({kStatusEnabled, kStatusDisabled}),
         QStringLiteral(" order by BeginTime asc "),
     }));
-    adapter.BeginUpdate();
-    adapter.Clear();
-    adapter.AddRows(table->Count());
-    const TPlanReader reader(*table);
-    for (int i = 0; !table->Eof(); ++i, table->Next()) {
-        adapter.SetCell(0, i, QString::number(i + 1));
-        WritePlanRow(adapter, i, reader.Read());
-    }
-    adapter.EndUpdate();
+    FillRows(adapter, *table, kPlanColumns);
 }
 
 void LoadHolidayList(TVirtualTreeAdapter& adapter) {
@@ -121,19 +118,7 @@ void LoadHolidayList(TVirtualTreeAdapter& adapter) {
         QStringLiteral(" from tb_Holiday "),
         QStringLiteral(" order by BeginDate asc "),
     }));
-    adapter.BeginUpdate();
-    adapter.Clear();
-    adapter.AddRows(table->Count());
-    static const char* const kFields[] = {"ID", "Status", "HolidayName", "BeginDate", "EndDate"};
-    int columns[5] = {};
-    for (int c = 0; c < 5 && table->Count() > 0; ++c)
-        columns[c] = table->FieldIndex(QString::fromLatin1(kFields[c]));
-    for (int i = 0; !table->Eof(); ++i, table->Next()) {
-        adapter.SetCell(0, i, QString::number(i + 1));
-        for (int c = 0; c < 5; ++c)
-            adapter.SetCell(c + 1, i, table->FieldValByIndexAsString(columns[c]));
-    }
-    adapter.EndUpdate();
+    FillRows(adapter, *table, {"ID", "Status", "HolidayName", "BeginDate", "EndDate"});
 }
 
 TPlanRecord ReadPlanRow(const TVirtualTreeAdapter& adapter, int row) {

@@ -58,14 +58,10 @@ void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const TPlanRecord& plan
 
 class TSQLiteTable;
 
-// Reads the ten plan columns of each row of a query result; the columns are looked up once.
-class TPlanReader {
-public:
-    explicit TPlanReader(const TSQLiteTable& table);
-    // The current row.
-    TPlanRecord Read() const;
-
-private:
-    const TSQLiteTable& FTable;
-    int FColumns[10] = {};
-};
+// The stored columns of a plan row, in the order of its cells 1 to 10.
+inline constexpr std::initializer_list<const char*> kPlanColumns = {
+    "ID",        "PlanType", "Status",   "PlanName",       "PlayDate",
+    "BeginTime", "EndTime",  "MusicUrl", "LimitBeginDate", "LimitEndDate"};
+// Refills the list with the rows of a query result: cell 0 numbers the rows from 1, cells 1, 2, ... take the
+// named columns in order.
+void FillRows(TVirtualTreeAdapter& adapter, TSQLiteTable& table, std::initializer_list<const char*> fields);

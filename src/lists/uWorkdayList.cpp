@@ -1,6 +1,7 @@
 #include "uWorkdayList.h"
 
 #include "SqliteHelper.h"
+#include "uListViews.h"
 #include "uVirtualTreeHelper.h"
 
 namespace {
@@ -27,15 +28,7 @@ void LoadWorkdayList(TVirtualTreeAdapter& adapter) {
         QStringLiteral(" from tb_Workday "),
         QStringLiteral(" order by WorkDate asc "),
     }));
-    adapter.BeginUpdate();
-    adapter.Clear();
-    adapter.AddRows(table->Count());
-    for (int i = 0; !table->Eof(); ++i, table->Next()) {
-        adapter.SetCell(Cell(TWorkdayColumn::No), i, QString::number(i + 1));
-        for (int c = 0; c < 5; ++c)
-            adapter.SetCell(Cell(TWorkdayColumn::ID) + c, i, table->FieldValByIndexAsString(c));
-    }
-    adapter.EndUpdate();
+    FillRows(adapter, *table, {"ID", "Status", "WorkdayName", "WorkDate", "AsWeekDay"});
 }
 
 TWorkdayRecord ReadWorkdayRow(const TVirtualTreeAdapter& adapter, int row) {

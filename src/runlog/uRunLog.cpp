@@ -2,6 +2,7 @@
 
 #include "SqliteHelper.h"
 #include "uClock.h"
+#include "uListViews.h"
 #include "uVirtualTreeHelper.h"
 
 const QString TRunLog::kTodayTip = QStringLiteral("↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)");
@@ -39,21 +40,9 @@ void TRunLog::ShowLog(bool today) {
     lines << QStringLiteral(" order by CreateTime desc ");
     const auto table = OpenQuery(JoinSql(lines));
 
-    static const char* const kFields[] = {"ID",       "CreateTime",     "PlanType",    "Status",
-                                          "PlanName", "PlayDate",       "BeginTime",   "EndTime",
-                                          "MusicUrl", "LimitBeginDate", "LimitEndDate"};
-    FLogAdapter.BeginUpdate();
-    FLogAdapter.Clear();
-    FLogAdapter.AddRows(table->Count());
-    int columns[11] = {};
-    for (int c = 0; c < 11 && table->Count() > 0; ++c)
-        columns[c] = table->FieldIndex(QString::fromLatin1(kFields[c]));
-    for (int row = 0; !table->Eof(); ++row, table->Next()) {
-        FLogAdapter.SetCell(0, row, QString::number(row + 1));
-        for (int c = 0; c < 11; ++c)
-            FLogAdapter.SetCell(c + 1, row, table->FieldValByIndexAsString(columns[c]));
-    }
-    FLogAdapter.EndUpdate();
+    FillRows(FLogAdapter, *table,
+             {"ID", "CreateTime", "PlanType", "Status", "PlanName", "PlayDate", "BeginTime", "EndTime", "MusicUrl",
+              "LimitBeginDate", "LimitEndDate"});
 }
 
 void TRunLog::DeleteAllLog() {

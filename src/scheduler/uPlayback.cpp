@@ -167,16 +167,7 @@ void TPlayback::LoadPlayingList() {
         QStringLiteral(" and Status in") + QuotedList({kStatusWaiting, kStatusPlaying}),
         QStringLiteral(" order by BeginTime asc "),
     }));
-    TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
-    playing.BeginUpdate();
-    playing.Clear();
-    playing.AddRows(table->Count());
-    const TPlanReader reader(*table);
-    for (int row = 0; !table->Eof(); ++row, table->Next()) {
-        playing.SetCell(TPlanCell::No, row, QString::number(row + 1));
-        WritePlanRow(playing, row, reader.Read());
-    }
-    playing.EndUpdate();
+    FillRows(FState.FPlayingAdapter, *table, kPlanColumns);
 }
 
 void TVolumeControl::ReadPositions(int& left, int& right) {
