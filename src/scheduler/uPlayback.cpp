@@ -9,9 +9,14 @@
 #include "uRunLog.h"
 #include "uSchedulerState.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <algorithm>
 
 namespace {
+// How long PlayMusic waits for the player to measure the music; well inside what the window may stall.
+constexpr qint64 kLengthWaitMs = 15;
 // Seconds of an "H:mm:ss" countdown text; texts that do not read as one count as 0.
 qint64 CountdownSeconds(const QString& text) {
     const QStringList parts = text.split(QLatin1Char(':'));
@@ -62,6 +67,12 @@ void TPlayback::PlayMusic() {
         FLengthPending = true;
         FPendingTicks = 0;
         FState.AllTime = FState.RemainingTime = TSchedulerState::kZeroTime;
+        // Music of a few minutes is measured in a few milliseconds: waiting that long fills the displays at
+        // once. A longer one is shown by the playing check as soon as it is known.
+        QElapsedTimer waited;
+        waited.start();
+        while (FPlayer.Length() == kLengthPending && waited.elapsed() < kLengthWaitMs)
+            QThread::usleep(500);
         ShowLength();
     }
     FState.SetButtons(false, true, true);

@@ -97,7 +97,7 @@ private slots:
         const qint64 mark = f.Recorder.Frames();
         f.Window->tmrCheckPlanTimer();
         f.Window->tmrCheckPlayingTimer();
-        QCOMPARE(f.Label("lblAllTime"), "00:00:02");
+        QTRY_COMPARE(f.Label("lblAllTime"), "00:00:02"); // the player measures the music on its own thread
         QTest::qWait(700);
         f.Clock.AddMSecs(1000);
         f.Window->tmrMusicPlayTimeTimer();
@@ -175,18 +175,18 @@ private slots:
         LoadPlanList(f.Window->State().FMonthAdapter, QStringLiteral("每月定时播放"));
         f.Window->State().FMonthAdapter.SetFocusedRow(0);
         f.Find<QAction>("mniTestMonth")->trigger();
-        QCOMPARE(f.Label("lblAllTime"), "00:00:01");
+        QTRY_COMPARE(f.Label("lblAllTime"), "00:00:01");
         QCOMPARE(f.Label("lblRemainingPlan"), "00:00:00");
         QCOMPARE(f.ToneHz(), 330.0);
         // A plan falling due replaces the test music.
         LoadPlanList(f.Window->State().FDayAdapter, QStringLiteral("每天定时播放"));
         f.Window->tmrCheckPlanTimer();
         f.Window->tmrCheckPlayingTimer();
-        QCOMPARE(f.Label("lblAllTime"), "00:00:02");
+        QTRY_COMPARE(f.Label("lblAllTime"), "00:00:02"); // the player measures the music on its own thread
         QCOMPARE(f.ToneHz(), 440.0);
         // Test listening during a plan replaces its music; the plan's end display stays.
         f.Find<QAction>("mniTestMonth")->trigger();
-        QCOMPARE(f.Label("lblAllTime"), "00:00:01");
+        QTRY_COMPARE(f.Label("lblAllTime"), "00:00:01");
         QCOMPARE(f.Label("lblRemainingPlan"), "08:45:00");
         QCOMPARE(f.Folder.Dump("select count(*) from tb_Log"), "0");
         f.Click("btnStop");
