@@ -7,21 +7,9 @@
 set -eu
 trap 'status=$?; [ $status -eq 0 ] || echo false' EXIT
 
-fail() {
-    echo "sound-server: $*" >&2
-    exit 1
-}
-
-usage() {
-    echo "usage: $0 start|stop DIR" >&2
-    exit 2
-}
-
-[ $# -eq 2 ] || usage
-cmd=$1
-dir=$2
-mkdir -p "$dir"
-dir=$(cd "$dir" && pwd)
+name=sound-server
+. "$(dirname "$0")/server-common.sh"
+check_args "$@"
 case $dir in
 *[[:space:]]*)
     # A server address is a space-separated list, so the socket path cannot hold a blank.
@@ -40,10 +28,6 @@ XDG_CONFIG_HOME=$dir/config
 export XDG_RUNTIME_DIR PULSE_RUNTIME_PATH PULSE_STATE_PATH PULSE_CLIENTCONFIG PULSE_SERVER PULSE_COOKIE \
     XDG_CONFIG_HOME
 pidfile=$PULSE_RUNTIME_PATH/pid
-
-running() {
-    [ -s "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null
-}
 
 case $cmd in
 start)
@@ -72,21 +56,7 @@ start)
     done
     ;;
 stop)
-    if ! running; then
-        echo "sound-server: not running under $dir" >&2
-        exit 0
-    fi
-    pid=$(cat "$pidfile")
-    kill -TERM "$pid"
-    tries=0
-    while kill -0 "$pid" 2>/dev/null; do
-        tries=$((tries + 1))
-        if [ $tries -gt 50 ]; then
-            kill -KILL "$pid" 2>/dev/null || true
-            break
-        fi
-        sleep 0.1
-    done
+    stop_server
     ;;
 *)
     usage

@@ -9,27 +9,11 @@
 set -eu
 trap 'status=$?; [ $status -eq 0 ] || echo false' EXIT
 
-fail() {
-    echo "x-server: $*" >&2
-    exit 1
-}
-
-usage() {
-    echo "usage: $0 start|stop DIR" >&2
-    exit 2
-}
-
-[ $# -eq 2 ] || usage
-cmd=$1
-dir=$2
-mkdir -p "$dir"
-dir=$(cd "$dir" && pwd)
+name=x-server
+. "$(dirname "$0")/server-common.sh"
+check_args "$@"
 pidfile=$dir/pid
 displayfile=$dir/display
-
-running() {
-    [ -s "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null
-}
 
 case $cmd in
 start)
@@ -51,21 +35,7 @@ start)
     printf "export VELTO_TEST_DISPLAY=':%s'\n" "$(tr -d '\n' <"$displayfile")"
     ;;
 stop)
-    if ! running; then
-        echo "x-server: not running under $dir" >&2
-        exit 0
-    fi
-    pid=$(cat "$pidfile")
-    kill -TERM "$pid"
-    tries=0
-    while kill -0 "$pid" 2>/dev/null; do
-        tries=$((tries + 1))
-        if [ $tries -gt 50 ]; then
-            kill -KILL "$pid" 2>/dev/null || true
-            break
-        fi
-        sleep 0.1
-    done
+    stop_server
     ;;
 *)
     usage
