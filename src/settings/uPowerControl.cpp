@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 
 const QString kShutdownProgram = QStringLiteral("shutdown");
@@ -146,6 +148,16 @@ TPowerSettings ReadPowerSettings() {
 
 bool ReadCatchUpSetting() {
     return ReadSwitch(kCatchUpKey);
+}
+
+QString ReadOutputDeviceSetting() {
+    return IniReadString(kSettingsSection, kOutputDeviceKey, QString(), kConfigFile).trimmed();
+}
+
+int ReadOutputDelaySetting() {
+    bool ok = false;
+    const int ms = IniReadString(kSettingsSection, kOutputDelayKey, QString(), kConfigFile).trimmed().toInt(&ok);
+    return ok ? std::clamp(ms, 0, kMaxOutputDelayMs) : 0;
 }
 
 TShutdownTimer::TShutdownTimer(const TClock& clock, TCommandLauncher& launcher) : FClock(clock), FLauncher(launcher) {

@@ -8,6 +8,12 @@
 inline const QString kSettingsSection = QStringLiteral("Main");
 inline const QString kAutorunKey = QStringLiteral("Autorun");
 inline const QString kCatchUpKey = QStringLiteral("CatchUp");
+// The sound server's name of the chosen output; empty or missing for the server's default output.
+inline const QString kOutputDeviceKey = QStringLiteral("OutputDevice");
+// Delay compensation (输出延迟补偿) in milliseconds: how much earlier than the server's own latency a bell must
+// start, for outputs whose delay the server cannot see (a Snapcast room hears the pipe sink a buffer later).
+inline const QString kOutputDelayKey = QStringLiteral("OutputDelay");
+inline constexpr int kMaxOutputDelayMs = 5000;
 
 // One time switch: its on/off key and its time key.
 struct TTimeSwitchKeys {
@@ -26,3 +32,9 @@ inline const std::array<TTimeSwitchKeys, 6> kTimeSwitchKeys = {{
 
 // The catch-up switch (补播) as saved; off when unset.
 bool ReadCatchUpSetting();
+
+// The chosen output's name as saved; empty for the default output.
+QString ReadOutputDeviceSetting();
+
+// The delay compensation as saved, in 0..kMaxOutputDelayMs; 0 when unset or not a number.
+int ReadOutputDelaySetting();
