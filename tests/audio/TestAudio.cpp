@@ -58,6 +58,8 @@ private slots:
     void playsWholeMusic();
     void followsFormatChange();
     void closeStopsSoundAtOnce();
+    void timedStartAndEnd_data();
+    void timedStartAndEnd();
     void pauseHoldsAndGoesOn_data();
     void pauseHoldsAndGoesOn();
     void openFailsWithClearText_data();
@@ -272,6 +274,53 @@ void TestAudio::closeStopsSoundAtOnce() {
     QCOMPARE(sound.Runs().size(), 1);
     QVERIFY2(sound.EndOfSound() <= closedAt + TSinkRecorder::FramesOf(kStopMs),
              qPrintable(QStringLiteral("%1 ms after Close").arg(TSinkRecorder::MsOf(sound.EndOfSound() - closedAt))));
+}
+
+void TestAudio::timedStartAndEnd_data() {
+    QTest::addColumn<int>("startInMs");
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<int>("endInMs");
+    // Timed from the opened music, ending while what is written is still ahead of the end.
+    QTest::newRow("lead-in, end ahead") << 400 << 0 << 1400;
+    QTest::newRow("lead-in longer than the buffer") << 1200 << 0 << 1500;
+    // Played at once, then told to end sooner than the buffered sound reaches.
+    QTest::newRow("end inside the buffer") << 0 << 300 << 40;
+}
+
+void TestAudio::timedStartAndEnd() {
+    REQUIRE_SERVER();
+    QFETCH(int, startInMs);
+    QFETCH(int, waitMs);
+    QFETCH(int, endInMs);
+    FPlayer.SetFileName(kData + QStringLiteral("tone-cbr.mp3"));
+    FPlayer.Open();
+    // Marks lag the calls by the recording latency, and the monitor hears what the sink renders a sink latency
+    // (a few milliseconds) before it leaves the output: sound may come a little before or after each mark.
+    const qint64 mark = FRecorder->Frames();
+    QElapsedTimer clock;
+    clock.start();
+    FPlayer.PlayIn(startInMs);
+    QCOMPARE(FPlayer.Mode(), TMPModes::Playing);
+    QTest::qWait(waitMs);
+    const qint64 endMark = FRecorder->Frames() + TSinkRecorder::FramesOf(int(clock.elapsed()) - waitMs);
+    FPlayer.StopIn(endInMs);
+    QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 5000);
+    QTest::qWait(300);
+
+    const TSoundProfile sound(FRecorder->Samples(mark));
+    QCOMPARE(sound.Runs().size(), 1);
+    const auto late = [](qint64 frames, qint64 expected) { return TSinkRecorder::MsOf(frames - expected); };
+    const int startLate = late(sound.StartOfSound(), TSinkRecorder::FramesOf(startInMs));
+    const int endLate = late(sound.EndOfSound(), endMark - mark + TSinkRecorder::FramesOf(endInMs));
+    const QString heard =
+        QStringLiteral("start %1 ms, end %2 ms after the times asked for").arg(startLate).arg(endLate);
+    QVERIFY2(startLate >= -25 && startLate <= 60, qPrintable(heard));
+    QVERIFY2(endLate >= -25 && endLate <= 60, qPrintable(heard));
+    // Both are placed by the same clock, so the piece between them is exact whatever the recording latency.
+    if (waitMs == 0) {
+        const int heardMs = TSinkRecorder::MsOf(sound.SoundingFrames());
+        QVERIFY2(std::abs(heardMs - (endInMs - startInMs)) <= 10, qPrintable(QString::number(heardMs)));
+    }
 }
 
 void TestAudio::pauseHoldsAndGoesOn_data() {

@@ -54,6 +54,21 @@ public:
         if (FMode == TMPModes::Open || FMode == TMPModes::Paused)
             FMode = TMPModes::Playing;
     }
+    // Timed calls are recorded with their delay: "play in 1500", "stop in 2000".
+    void PlayIn(qint32 ms) override {
+        if (ms <= 0 || FMode != TMPModes::Open) {
+            Play();
+            return;
+        }
+        Calls << QStringLiteral("play in %1").arg(ms);
+        RequireOpen();
+        if (FMode == TMPModes::Open)
+            FMode = TMPModes::Playing;
+    }
+    void StopIn(qint32 ms) override {
+        if (FMode != TMPModes::NotReady)
+            Calls << QStringLiteral("stop in %1").arg(ms);
+    }
     void Close() override {
         if (FMode != TMPModes::NotReady)
             Calls << QStringLiteral("close");

@@ -34,6 +34,12 @@ public:
     virtual void Pause() = 0;
     // Goes on from where a pause left off; when not paused it plays as Play does (and throws as it does).
     virtual void Resume() = 0;
+    // Plays as Play does, timed so that the first sound is heard ms from now: the output plays silence until
+    // then, so the start is exact whatever the output's latency or wake-up time. ms <= 0 plays at once.
+    virtual void PlayIn(qint32 ms) = 0;
+    // The sound heard ends ms from now, wherever the music is then; Mode() is Stopped once it has ended.
+    // Nothing when nothing is open.
+    virtual void StopIn(qint32 ms) = 0;
     // Stops the sound at once; nothing when nothing is open.
     virtual void Close() = 0;
     virtual TMPModes Mode() const = 0;

@@ -13,13 +13,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 // Decoder output is always 16-bit stereo: mono files come out on both channels.
 constexpr size_t kFrameBytes = 2 * sizeof(qint16);
-// Short enough that start, pause and stop are heard at once, long enough to ride out a busy system.
-constexpr pa_usec_t kBufferUsec = 50 * PA_USEC_PER_MSEC;
+// Long enough to ride out a busy system without a gap. Start, pause and stop are heard at once all the same:
+// the stream is filled before it starts, and corking or closing it takes its sound out of the sink at once.
+constexpr pa_usec_t kBufferUsec = 150 * PA_USEC_PER_MSEC;
 
 struct TPulseMediaPlayer::TPlayback {
     TPulseConnection* Connection = nullptr;
@@ -28,7 +31,12 @@ struct TPulseMediaPlayer::TPlayback {
     pa_operation* Drain = nullptr;
     QString FileName;
     long Rate = 0;
+    // A new sample rate the decoder switched to, waiting until the sound of the old one has played out.
+    long PendingRate = 0;
     bool EndOfData = false;
+    // Monotonic times (pa_rtclock) at which the first sound is to be heard and the sound is to end; 0: none.
+    pa_usec_t StartAt = 0;
+    pa_usec_t EndAt = 0;
     std::atomic<bool> PlayedOut{false};
     // The server went away or dropped the stream.
     std::atomic<bool> Failed{false};
@@ -96,16 +104,103 @@ void FinishData(pa_stream* stream, TPlayback* playback) {
     }
 }
 
-// Runs on the PulseAudio thread: decodes straight into the server's memory as the buffer asks for it.
-void OnWritable(pa_stream* stream, size_t wanted, void* data) {
+void OnWritable(pa_stream* stream, size_t, void* data);
+
+void OnRateDrained(pa_stream* stream, int, void* data) {
     auto* playback = static_cast<TPlayback*>(data);
-    while (wanted >= kFrameBytes && !playback->EndOfData) {
+    pa_operation_unref(playback->Drain);
+    playback->Drain = nullptr;
+    playback->Rate = playback->PendingRate;
+    playback->PendingRate = 0;
+    if (pa_operation* op =
+            pa_stream_update_sample_rate(stream, static_cast<uint32_t>(playback->Rate), nullptr, nullptr))
+        pa_operation_unref(op);
+    OnWritable(stream, 0, playback);
+}
+
+// A rate change applies to everything buffered, so the sound of the old rate plays out first; the short gap
+// is rarer and quieter than a piece played at the wrong speed.
+void SwitchRate(pa_stream* stream, TPlayback* playback, long rate) {
+    playback->PendingRate = rate;
+    playback->Drain = pa_stream_drain(stream, OnRateDrained, playback);
+    if (playback->Drain == nullptr) {
+        playback->Rate = rate;
+        playback->PendingRate = 0;
+    }
+}
+
+// Frames from the moment a frame written now is heard to `at`; nullopt while the stream has no timing yet.
+std::optional<qint64> FramesUntil(pa_stream* stream, const TPlayback& playback, pa_usec_t at) {
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(stream, &latency, &negative) < 0)
+        return std::nullopt;
+    const qint64 heardAt =
+        static_cast<qint64>(pa_rtclock_now()) + (negative != 0 ? -1 : 1) * static_cast<qint64>(latency);
+    return (static_cast<qint64>(at) - heardAt) * playback.Rate / static_cast<qint64>(PA_USEC_PER_SEC);
+}
+
+void WriteSilence(pa_stream* stream, size_t bytes, int64_t offset) {
+    if (bytes > 0)
+        pa_stream_write(stream, std::vector<char>(bytes).data(), bytes, nullptr, offset, PA_SEEK_RELATIVE);
+}
+
+// The end has come within what is buffered: the frames written past it are overwritten with silence, which the
+// server applies even to sound the sink has already taken in.
+void SilenceTail(pa_stream* stream, qint64 frames) {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (timing == nullptr || timing->write_index_corrupt != 0 || timing->read_index_corrupt != 0)
+        return;
+    frames = std::min(frames, (timing->write_index - timing->read_index) / static_cast<qint64>(kFrameBytes));
+    if (frames > 0)
+        WriteSilence(stream, static_cast<size_t>(frames) * kFrameBytes, -frames * static_cast<int64_t>(kFrameBytes));
+}
+
+// Before a timed start: silence up to the frame that is heard at the start time, then the music. Returns the
+// bytes of music that may follow in this write.
+size_t WriteLeadIn(pa_stream* stream, TPlayback* playback, size_t wanted) {
+    const std::optional<qint64> frames = FramesUntil(stream, *playback, playback->StartAt);
+    // Without timing yet (just after a flush) silence fills the buffer; the music follows in a later write.
+    const size_t silence =
+        frames ? std::min(wanted, static_cast<size_t>(std::max<qint64>(*frames, 0)) * kFrameBytes) : wanted;
+    WriteSilence(stream, silence, 0);
+    if (!frames || silence == wanted)
+        return 0;
+    playback->StartAt = 0;
+    return wanted - silence;
+}
+
+// Runs on the PulseAudio thread: decodes straight into the server's memory as the buffer asks for it.
+void OnWritable(pa_stream* stream, size_t, void* data) {
+    auto* playback = static_cast<TPlayback*>(data);
+    size_t wanted = pa_stream_writable_size(stream);
+    if (wanted == static_cast<size_t>(-1))
+        return;
+    wanted -= wanted % kFrameBytes;
+    if (playback->EndOfData || playback->PendingRate != 0)
+        return;
+    if (playback->StartAt != 0)
+        wanted = WriteLeadIn(stream, playback, wanted);
+    while (!playback->EndOfData && playback->PendingRate == 0) {
+        size_t allowed = wanted;
+        if (playback->EndAt != 0) {
+            const std::optional<qint64> frames = FramesUntil(stream, *playback, playback->EndAt);
+            if (frames && *frames <= 0) {
+                SilenceTail(stream, -*frames);
+                FinishData(stream, playback);
+                return;
+            }
+            if (frames)
+                allowed = std::min(allowed, static_cast<size_t>(*frames) * kFrameBytes);
+        }
+        if (allowed < kFrameBytes)
+            return;
         void* buffer = nullptr;
-        size_t size = wanted;
+        size_t size = allowed;
         if (pa_stream_begin_write(stream, &buffer, &size) < 0 || buffer == nullptr) {
             return;
         }
-        size = std::min(size, wanted);
+        size = std::min(size, allowed);
         size -= size % kFrameBytes;
         if (size == 0) {
             pa_stream_cancel_write(stream);
@@ -124,15 +219,10 @@ void OnWritable(pa_stream* stream, size_t wanted, void* data) {
             long rate = 0;
             int channels = 0;
             int encoding = 0;
-            // Streams may switch sample rate between frames; channels and encoding are fixed at open. The new
-            // rate also applies to the few milliseconds still buffered, which is not worth a second stream.
+            // Streams may switch sample rate between frames; channels and encoding are fixed at open.
             if (mpg123_getformat(playback->Decoder, &rate, &channels, &encoding) == MPG123_OK &&
                 rate != playback->Rate && rate > 0) {
-                playback->Rate = rate;
-                if (pa_operation* op =
-                        pa_stream_update_sample_rate(stream, static_cast<uint32_t>(rate), nullptr, nullptr)) {
-                    pa_operation_unref(op);
-                }
+                SwitchRate(stream, playback, rate);
             }
         } else if (result != MPG123_OK) {
             // MPG123_DONE, or a read error that resyncing could not get past: what was decoded is played.
@@ -300,7 +390,8 @@ void TPulseMediaPlayer::Open() {
     pa_stream_set_write_callback(playback->Stream, OnWritable, playback.get());
     // Corked until Play; the buffer fills meanwhile, so Play is heard at once.
     const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE);
+        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE |
+                                       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     pa_stream* stream = playback->Stream;
     const bool ready = pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) == 0 &&
                        FConnection->Wait([stream] {
@@ -365,6 +456,43 @@ void TPulseMediaPlayer::Pause() {
 void TPulseMediaPlayer::Resume() {
     // Resume does what Play does: paused music goes on, and opened music that has not started yet starts.
     Play();
+}
+
+void TPulseMediaPlayer::PlayIn(qint32 ms) {
+    if (ms <= 0 || Mode() != TMPModes::Open) {
+        Play();
+        return;
+    }
+    {
+        TPulseConnection::TLock lock(*FConnection);
+        TPlayback& playback = *FPlayback;
+        pa_stream* stream = playback.Stream;
+        // The music written while the stream was corked is dropped and written again after the silence.
+        if (playback.Drain != nullptr) {
+            pa_operation_cancel(playback.Drain);
+            pa_operation_unref(playback.Drain);
+            playback.Drain = nullptr;
+        }
+        if (pa_operation* op = pa_stream_flush(stream, nullptr, nullptr))
+            pa_operation_unref(op);
+        mpg123_seek(playback.Decoder, 0, SEEK_SET);
+        playback.EndOfData = false;
+        playback.PendingRate = 0;
+        playback.StartAt = pa_rtclock_now() + static_cast<pa_usec_t>(ms) * PA_USEC_PER_MSEC;
+        OnWritable(stream, 0, &playback);
+        if (pa_operation* op = pa_stream_cork(stream, 0, nullptr, nullptr))
+            pa_operation_unref(op);
+    }
+    FRequested = TMPModes::Playing;
+}
+
+void TPulseMediaPlayer::StopIn(qint32 ms) {
+    if (!FPlayback)
+        return;
+    TPulseConnection::TLock lock(*FConnection);
+    FPlayback->EndAt = pa_rtclock_now() + static_cast<pa_usec_t>(std::max(ms, 0)) * PA_USEC_PER_MSEC;
+    // Also cuts what is buffered already when the end lies inside it.
+    OnWritable(FPlayback->Stream, 0, FPlayback.get());
 }
 
 void TPulseMediaPlayer::Close() {

@@ -9,6 +9,8 @@ class TPulseConnection;
 
 // Plays MP3 files with libmpg123 into a PulseAudio playback stream on the default sink.
 // Decoding and output run on the PulseAudio thread; every call here returns within a few milliseconds.
+// Timed starts and ends are placed to the frame from the stream's own latency as each piece is written, so
+// neither the sink's delay nor a busy caller moves them.
 // The exact length needs a scan of the whole file (about 200 ms for an hour of music): a second decoder does
 // it on a thread of its own while the first one already plays.
 class TPulseMediaPlayer final : public TMediaPlayer {
@@ -24,6 +26,8 @@ public:
     void Play() override;
     void Pause() override;
     void Resume() override;
+    void PlayIn(qint32 ms) override;
+    void StopIn(qint32 ms) override;
     void Close() override;
     TMPModes Mode() const override;
     qint32 Length() const override;
