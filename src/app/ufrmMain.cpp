@@ -92,6 +92,7 @@ void TfrmMain::ConnectEvents() {
     connect(tmrCheckPlan, &TAlignedTimer::Timeout, this, [this] {
         tmrCheckPlanTimer();
         tmrCheckPlayingTimer();
+        PrepareNextPlan();
     });
     connect(tmrMusicPlayTime, &QTimer::timeout, this, &TfrmMain::tmrMusicPlayTimeTimer);
     connect(tmrDateTime, &TAlignedTimer::Timeout, this, &TfrmMain::tmrDateTimeTimer);
@@ -179,6 +180,10 @@ void TfrmMain::tmrCheckPlayingTimer() {
     RunTick([this] { FPlayback.CheckPlaying(); });
 }
 
+void TfrmMain::PrepareNextPlan() {
+    RunTick([this] { FPlayback.Prepare(FChecker.Upcoming(FPlayback.PrepareSeconds())); });
+}
+
 void TfrmMain::tmrMusicPlayTimeTimer() {
     RunTick([this] { FPlayback.MusicTick(); });
 }
@@ -197,6 +202,7 @@ void TfrmMain::tmrShutdownTimer() {
 void TfrmMain::LoadPowerSettings() {
     FShutdown.LoadPowerSettings();
     FChecker.SetCatchUp(ReadCatchUpSetting());
+    FPlayback.SetOutputDelay(ReadOutputDelaySetting());
 }
 
 void TfrmMain::ShowDisplays() {

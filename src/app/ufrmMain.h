@@ -66,6 +66,8 @@ public:
     // One tick of each timer, as the timers run them (tests call these directly).
     void tmrCheckPlanTimer();
     void tmrCheckPlayingTimer();
+    // Prepares the music of a plan about to begin, so that its sound starts on its second.
+    void PrepareNextPlan();
     void tmrMusicPlayTimeTimer();
     void tmrDateTimeTimer();
     void tmrShutdownTimer();

@@ -102,17 +102,49 @@ bool TPlanChecker::IsHolidayToday() {
     return HolidayOn(FTodayDate, Calendar()) != nullptr && WorkdayOn(FTodayDate, Calendar()) == nullptr;
 }
 
-void TPlanChecker::Scan(const TVirtualTreeAdapter& list) {
+template <typename TAccept>
+void TPlanChecker::ScanRows(const TVirtualTreeAdapter& list, const QString& first, const QString& last,
+                            const QDate& day, std::vector<TPlanRecord>& out, TAccept accept) {
     for (int row = 0; row < list.RowCount(); ++row) {
         // The begin time is the cheapest and rarest match, so it is tested first; the outcome is the same.
         const QStringView begin = list.CellView(static_cast<int>(TPlanCell::BeginTime), row);
-        if (begin < FFirstTime || begin > FState.FNowTime ||
-            list.CellView(static_cast<int>(TPlanCell::Status), row) != kStatusEnabled)
+        if (begin < first || begin > last || list.CellView(static_cast<int>(TPlanCell::Status), row) != kStatusEnabled)
             continue;
         TPlanRecord plan = ReadPlanRow(list, row);
-        if (BeginsInWindow(plan) && DayVerdict(plan, FTodayDate, Calendar()).Due())
-            FDue.push_back(std::move(plan));
+        if (accept(plan) && DayVerdict(plan, day, Calendar()).Due())
+            out.push_back(std::move(plan));
     }
+}
+
+void TPlanChecker::Scan(const TVirtualTreeAdapter& list) {
+    ScanRows(list, FFirstTime, FState.FNowTime, FTodayDate, FDue,
+             [this](const TPlanRecord& plan) { return BeginsInWindow(plan); });
+}
+
+std::optional<TPlanRecord> TPlanChecker::Upcoming(int seconds) {
+    const QDateTime now = FClock.Now();
+    const QDate day = now.date();
+    const QTime second(now.time().hour(), now.time().minute(), now.time().second());
+    const QTime first = second.addSecs(1);
+    // Tomorrow's plans are left to tomorrow's checks.
+    if (first < second || seconds <= 0)
+        return std::nullopt;
+    const QTime last = first.addSecs(seconds - 1) < first ? QTime(23, 59, 59) : first.addSecs(seconds - 1);
+    FCalendar.reset();
+    std::vector<TPlanRecord> due;
+    const bool sameDay = FMemoryDate == day;
+    const auto notQueued = [&](const TPlanRecord& plan) {
+        return !sameDay || !FQueued.contains(OccurrenceKey(plan.PlanType, plan.PlanName, plan.BeginTime));
+    };
+    for (const TVirtualTreeAdapter* list :
+         {&FState.FOnceAdapter, &FState.FDayAdapter, &FState.FWeekAdapter, &FState.FMonthAdapter})
+        ScanRows(*list, first.toString(kTimeFormat), last.toString(kTimeFormat), day, due, notQueued);
+    // Queued in begin-time order, and within a second in the order of the lists.
+    const auto next = std::min_element(
+        due.begin(), due.end(), [](const TPlanRecord& a, const TPlanRecord& b) { return a.BeginTime < b.BeginTime; });
+    if (next == due.end())
+        return std::nullopt;
+    return *next;
 }
 
 void TPlanChecker::CheckOncePlans() {

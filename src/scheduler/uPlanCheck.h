@@ -38,6 +38,9 @@ public:
     bool CatchUp() const { return FCatchUp; }
     // Remembers the runs logged today as queued, so that a restart never plays an occurrence again.
     void RememberLoggedRuns();
+    // The plan that the checks will queue first among those beginning within the next `seconds` seconds of
+    // today, as the lists stand now.
+    std::optional<TPlanRecord> Upcoming(int seconds);
 
     // The scans of one check: each collects the due plans of its list; Tick then queues them.
     void CheckOncePlans();
@@ -58,6 +61,11 @@ private:
     bool BeginsInWindow(const TPlanRecord& plan) const;
     // Collects the rows of a list that begin in the window and fall due today.
     void Scan(const TVirtualTreeAdapter& list);
+    // Collects into `out` the enabled rows of a list that begin from `first` to `last` and fall due on `day`;
+    // `accept` has the last word on each.
+    template <typename TAccept>
+    void ScanRows(const TVirtualTreeAdapter& list, const QString& first, const QString& last, const QDate& day,
+                  std::vector<TPlanRecord>& out, TAccept accept);
     // The holidays as the list holds them, read once per check.
     const TCalendar& Calendar();
     // Queues what the scans collected, in begin-time order.

@@ -43,10 +43,19 @@ void TPlayback::CheckPlaying() {
     playing.SetCell(TPlanCell::Status, 0, kStatusPlaying);
     FState.RemainingPlan = current.EndTime;
     FState.DisplaysChanged();
+    const bool prepared = !FPrepared.isEmpty() && FPrepared == PreparedKey(current);
+    FPrepared.clear();
+    FPrepareFailed.clear();
     // Closing first replaces a paused test listening instead of resuming it.
-    FPlayer.Close();
+    if (!prepared)
+        FPlayer.Close();
     try {
-        PlayMusic();
+        StartMusic(prepared);
+        // The end is placed by the player as well, so the sound stops on the second, not at the next tick.
+        const QTime end = QTime::fromString(current.EndTime, kTimeFormat);
+        const QTime now = FClock.Now().time();
+        if (end.isValid() && end > now)
+            FPlayer.StopIn(now.msecsTo(end) - FOutputDelayMs);
     } catch (const EMediaError& e) {
         // A run whose music cannot be opened ends at once as failed, so the entries behind it are not held
         // up while nobody answers the box.
@@ -56,14 +65,23 @@ void TPlayback::CheckPlaying() {
 }
 
 void TPlayback::PlayMusic() {
+    // Whatever else is played replaces a prepared music.
+    FPrepared.clear();
+    StartMusic(false);
+}
+
+void TPlayback::StartMusic(bool prepared) {
     FState.SetMusicTimerEnabled(true);
-    FPlayer.SetFileName(FState.FCurrentPlan.MusicUrl);
-    if (FPlayer.Mode() == TMPModes::Paused) {
+    if (!prepared)
+        FPlayer.SetFileName(FState.FCurrentPlan.MusicUrl);
+    if (FPlayer.Mode() == TMPModes::Paused && !prepared) {
         FPlayer.Resume();
         FPlayer.Play();
     } else {
-        FPlayer.Open();
-        FPlayer.Play();
+        if (!prepared) {
+            FPlayer.Open();
+            FPlayer.Play();
+        }
         FLengthPending = true;
         FPendingTicks = 0;
         FState.AllTime = FState.RemainingTime = TSchedulerState::kZeroTime;
@@ -91,8 +109,38 @@ void TPlayback::ShowLength() {
     FState.DisplaysChanged();
 }
 
+QString TPlayback::PreparedKey(const TPlanRecord& plan) {
+    return plan.ID + QChar(0x1F) + plan.BeginTime + QChar(0x1F) + plan.MusicUrl;
+}
+
+void TPlayback::Prepare(const std::optional<TPlanRecord>& next) {
+    const QString key = next ? PreparedKey(*next) : QString();
+    if (!FPrepared.isEmpty() && FPrepared != key) {
+        // Disabled, deleted, held back by a holiday or changed since: its silence is all that was heard.
+        FPrepared.clear();
+        FPlayer.Close();
+    }
+    const TMPModes mode = FPlayer.Mode();
+    if (!next || !FPrepared.isEmpty() || key == FPrepareFailed || FState.FPlayingAdapter.RowCount() > 0 ||
+        (mode != TMPModes::NotReady && mode != TMPModes::Stopped))
+        return;
+    const QDateTime now = FClock.Now();
+    const QDateTime begin(now.date(), QTime::fromString(next->BeginTime, kTimeFormat));
+    FPlayer.SetFileName(next->MusicUrl);
+    try {
+        FPlayer.Open();
+        FPlayer.PlayIn(static_cast<qint32>(now.msecsTo(begin)) - FOutputDelayMs);
+        FPrepared = key;
+    } catch (const EMediaError&) {
+        // Said once, by the run at its begin second, as for any music that cannot be opened.
+        FPlayer.Close();
+        FPrepareFailed = key;
+    }
+}
+
 void TPlayback::StopMusic() {
     FState.SetMusicTimerEnabled(false);
+    FPrepared.clear();
     FPlayer.Close();
     FLengthPending = false;
     FState.RemainingPlan = FState.AllTime = FState.RemainingTime = TSchedulerState::kZeroTime;

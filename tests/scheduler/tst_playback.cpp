@@ -20,6 +20,13 @@ private:
         f.Checker.Tick();
         f.Playback.CheckPlaying();
     }
+    // One plan-check tick as the main window runs it at that moment of 2016-03-28.
+    static void CheckAt(TSchedulerFixture& f, const QString& time, int ms) {
+        f.AtMs(QStringLiteral("2016-03-28 ") + time, ms);
+        RunTick([&f] { f.Checker.Tick(); });
+        RunTick([&f] { f.Playback.CheckPlaying(); });
+        RunTick([&f] { f.Playback.Prepare(f.Checker.Upcoming(f.Playback.PrepareSeconds())); });
+    }
     static void TickAt(TSchedulerFixture& f, const QString& time) {
         f.At(QStringLiteral("2016-03-28 ") + time);
         f.Playback.MusicTick();
@@ -55,7 +62,8 @@ private slots:
         TSchedulerFixture f;
         f.Player.NextLength = 2500;
         StartDaily(f);
-        QCOMPARE(f.Player.Calls, (QStringList{"open /music/bell.mp3", "play"}));
+        // The player is told the end as well: 45 minutes on.
+        QCOMPARE(f.Player.Calls, (QStringList{"open /music/bell.mp3", "play", "stop in 2700000"}));
         QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
         QCOMPARE(f.State.RemainingPlan, QStringLiteral("08:45:00"));
         QCOMPARE(f.State.AllTime, QStringLiteral("00:00:02"));
@@ -63,7 +71,7 @@ private slots:
         QVERIFY(!f.State.PlayEnabled && f.State.PauseEnabled && f.State.StopEnabled);
         // Started entries hold the queue.
         f.Playback.CheckPlaying();
-        QCOMPARE(f.Player.Calls.size(), 2);
+        QCOMPARE(f.Player.Calls.size(), 3);
 
         TickAt(f, QStringLiteral("08:00:01"));
         QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:01"));
@@ -110,7 +118,7 @@ private slots:
         // Long past the end time: the resumed run goes on from its countdown and ends at the next tick.
         f.At(QStringLiteral("2016-03-28 08:05:00"));
         f.Playback.PlayMusic();
-        QCOMPARE(f.Player.Calls.mid(2), (QStringList{"pause", "resume", "play"}));
+        QCOMPARE(f.Player.Calls.mid(3), (QStringList{"pause", "resume", "play"}));
         QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:59"));
         QVERIFY(f.State.MusicTimerEnabled());
         TickAt(f, QStringLiteral("08:05:01"));
@@ -257,6 +265,119 @@ private slots:
                  QStringList{QStringLiteral("声音服务器断开，播放中止：/music/bell.mp3")});
         QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
         QVERIFY(!f.State.MusicTimerEnabled());
+    }
+
+    void aPlanAboutToBeginIsPreparedAndTakenOver_data() {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<QString>("tooEarly");
+        QTest::addColumn<QString>("prepareAt");
+        QTest::addColumn<QString>("playIn");
+        QTest::addColumn<QString>("stopIn");
+        // Two seconds ahead, and a second more for each started second of delay compensation.
+        QTest::newRow("no compensation") << 0 << "07:59:57"
+                                         << "07:59:58"
+                                         << "play in 1500"
+                                         << "stop in 2699995";
+        QTest::newRow("1 s compensation") << 1000 << "07:59:56"
+                                          << "07:59:57"
+                                          << "play in 1500"
+                                          << "stop in 2698995";
+        QTest::newRow("1.2 s compensation") << 1200 << "07:59:55"
+                                            << "07:59:56"
+                                            << "play in 2300"
+                                            << "stop in 2698795";
+    }
+    void aPlanAboutToBeginIsPreparedAndTakenOver() {
+        QFETCH(int, delayMs);
+        QFETCH(QString, tooEarly);
+        QFETCH(QString, prepareAt);
+        QFETCH(QString, playIn);
+        QFETCH(QString, stopIn);
+        TSchedulerFixture f;
+        f.Playback.SetOutputDelay(delayMs);
+        f.AddPlan(kPlanTypeDay, QStringLiteral("上课"), kEveryDay, QStringLiteral("08:00:00"),
+                  QStringLiteral("08:45:00"));
+        f.LoadAll();
+        CheckAt(f, tooEarly, 999);
+        QVERIFY(f.Player.Calls.isEmpty());
+        CheckAt(f, prepareAt, 500);
+        QCOMPARE(f.Player.Calls, (QStringList{"open /music/bell.mp3", playIn}));
+        CheckAt(f, QStringLiteral("07:59:59"), 500);
+        // Prepared only: the run itself begins on its second.
+        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("0"));
+
+        CheckAt(f, QStringLiteral("08:00:00"), 5);
+        QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+        QVERIFY(f.State.MusicTimerEnabled());
+        QCOMPARE(f.State.AllTime, QStringLiteral("00:00:02"));
+        // Taken over as it plays: not opened again, told its end.
+        QCOMPARE(f.Player.Calls, (QStringList{"open /music/bell.mp3", playIn, stopIn}));
+        for (const char* second : {"08:00:01", "08:00:02", "08:00:03"})
+            TickAt(f, QString::fromLatin1(second));
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select Status from tb_Log")), kStatusDone);
+    }
+
+    void aPreparedMusicNoLongerDueIsDroppedUnheard_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("disabled") << "update tb_Plan set Status='已禁用'";
+        QTest::newRow("deleted") << "delete from tb_Plan";
+        QTest::newRow("moved") << "update tb_Plan set BeginTime='09:00:00'";
+        QTest::newRow("music changed") << "update tb_Plan set MusicUrl='/music/other.mp3'";
+        QTest::newRow("holiday added")
+            << "insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values ('已启用','假','2016-03-28',"
+               "'2016-03-28')";
+    }
+    void aPreparedMusicNoLongerDueIsDroppedUnheard() {
+        QFETCH(QString, change);
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("上课"), kEveryDay, QStringLiteral("08:00:00"));
+        f.LoadAll();
+        CheckAt(f, QStringLiteral("07:59:58"), 500);
+        QCOMPARE(f.Player.Calls.size(), 2);
+        QVERIFY(ExecSql(change));
+        f.LoadAll();
+        CheckAt(f, QStringLiteral("07:59:59"), 0);
+        const QStringList afterChange = f.Player.Calls.mid(2);
+        CheckAt(f, QStringLiteral("08:00:00"), 5);
+        if (change.contains(QLatin1String("MusicUrl"))) {
+            // The new music is opened in place of the old, still ahead of the second.
+            QCOMPARE(afterChange, (QStringList{"close", "open /music/other.mp3", "play in 1000"}));
+            QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+            return;
+        }
+        QCOMPARE(afterChange, QStringList{"close"});
+        QCOMPARE(f.Player.Calls.size(), 3);
+        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+    }
+
+    void onlyAnIdlePlayerPrepares() {
+        TSchedulerFixture f;
+        f.Player.NextLength = 60000;
+        StartDaily(f);
+        f.AddPlan(kPlanTypeDay, QStringLiteral("下一个"), kEveryDay, QStringLiteral("08:00:02"));
+        f.LoadAll();
+        CheckAt(f, QStringLiteral("08:00:00"), 500);
+        CheckAt(f, QStringLiteral("08:00:01"), 500);
+        // The run that plays keeps the player; the next plan waits its turn as it always did.
+        QCOMPARE(f.Player.Calls, (QStringList{"open /music/bell.mp3", "play", "stop in 2700000"}));
+        CheckAt(f, QStringLiteral("08:00:02"), 5);
+        QCOMPARE(f.Playing(3), (QStringList{kStatusPlaying, kStatusWaiting}));
+    }
+
+    void musicThatCannotBeOpenedFailsOnceAtItsSecond() {
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("坏"), kEveryDay, QStringLiteral("08:00:00"), QStringLiteral("08:45:00"),
+                  kNoLimit, kNoLimit, kStatusEnabled, QStringLiteral("/music/missing.mp3"));
+        f.LoadAll();
+        for (int ms : {0, 333, 666})
+            CheckAt(f, QStringLiteral("07:59:59"), ms);
+        // Tried once ahead, quietly: the run says it at its second, once.
+        QCOMPARE(f.Player.Calls, QStringList{"open /music/missing.mp3"});
+        QVERIFY(f.Boxes->Shown().empty());
+        CheckAt(f, QStringLiteral("08:00:00"), 5);
+        QCOMPARE(f.Boxes->Texts(QStringLiteral("error")).size(), 1);
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select Status from tb_Log")), kStatusPlayFailed);
     }
 
     void startUpRestoresWaitingOneTimePlans() {
