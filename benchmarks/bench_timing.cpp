@@ -1,6 +1,6 @@
 // Start and stop precision of the whole program: a daily plan falls due at second S and ends at S+1 (its music
-// is longer); the figures are the delays from the start of S to the first sound at the sink, and from the start
-// of S+1 to silence. Run with the env of scripts/sound-server.sh (scripts/bench.sh does).
+// is longer); the figures are the times from the start of S to the first sound at the sink (negative: early),
+// and from the start of S+1 to silence. Run with the env of scripts/sound-server.sh (scripts/bench.sh does).
 #include "../tests/audio/TSinkRecorder.h"
 #include "SqliteHelper.h"
 #include "TPulseDeviceVolume.h"
@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -52,7 +53,17 @@ struct TWatch {
             // Only silence well after the sound began counts as its end.
             if (frames > soundFrame + TSinkRecorder::FramesOf(200) &&
                 TSoundProfile(Recorder.Samples(frames - TSinkRecorder::FramesOf(10))).StartOfSound() < 0) {
-                SilenceAtMs = NowMs();
+                // Timed from the first sound by the recording itself, to the frame.
+                const QVector<qint16> samples = Recorder.Samples(mark);
+                qint64 first = -1;
+                qint64 last = -1;
+                for (qint64 i = 0; i < samples.size(); ++i) {
+                    if (std::abs(samples[i]) > TSoundProfile::kThreshold) {
+                        first = first < 0 ? i / 2 : first;
+                        last = i / 2;
+                    }
+                }
+                SilenceAtMs = SoundAtMs + TSinkRecorder::MsOf(last + 1 - first);
                 return;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -93,13 +104,16 @@ int main(int argc, char* argv[]) {
 
     // Plays one plan that begins about two seconds from now and ends a second later. With stallMs, the
     // user-interface thread is held from half a second before the begin second for that long, and the plan ends
-    // five seconds after its begin (a plan whose end has come is not caught up). Returns the begin second, when
-    // sound was first heard, when silence came back and when the stall ended.
+    // five seconds after its begin. Returns the begin second, when sound was first heard, when silence came back
+    // and when the stall ended.
     int planNo = 0;
     struct TRun {
         qint64 Second, SoundAt, SilenceAt, StallEnd;
     };
     const auto runPlan = [&](int stallMs) {
+        // Music is prepared ahead only while nothing else plays: the run before must have ended.
+        while (window.State().FPlayingAdapter.RowCount() > 0)
+            QTest::qWait(50);
         QDateTime begin = QDateTime::currentDateTime().addSecs(2);
         while (begin.time() < QTime(0, 0, 5) || begin.time() > QTime(23, 59, 50)) {
             QTest::qWait(10000); // keep the plan inside one day
@@ -130,7 +144,7 @@ int main(int argc, char* argv[]) {
         return TRun{second, watch.SoundAtMs, watch.SilenceAtMs, stallEnd};
     };
 
-    TSamples toSound, toSilence, afterStall;
+    TSamples toSound, toSilence, stalledToSound;
     for (int run = 0; run < runs; ++run) {
         const TRun r = runPlan(0);
         toSound.push_back(double(r.SoundAt - r.Second));
@@ -139,24 +153,26 @@ int main(int argc, char* argv[]) {
             QTextStream(stdout) << "run " << run << ": sound " << toSound.back() << " ms, silence " << toSilence.back()
                                 << " ms\n";
     }
-    // A stall of two seconds across the begin second: the plan is caught up once the program runs again.
+    // A stall of two seconds across the begin second: the prepared music starts on time all the same.
     for (int run = 0; run < std::max(1, runs / 2); ++run) {
         const TRun r = runPlan(2000);
-        afterStall.push_back(double(r.SoundAt - r.StallEnd));
+        stalledToSound.push_back(double(r.SoundAt - r.Second));
     }
-    std::sort(toSound.begin(), toSound.end());
-    std::sort(toSilence.begin(), toSilence.end());
-    const auto line = [](const QString& name, const TSamples& s) {
-        QTextStream(stdout) << name << " over " << s.size() << " runs: p50 " << Percentile(s, 0.5) << " ms, p95 "
-                            << Percentile(s, 0.95) << " ms, max " << s.back()
-                            << " ms; goal p95 <= 60 ms: " << (Percentile(s, 0.95) <= 60 ? "met" : "NOT MET") << "\n";
+    // Early and late count alike: the goal is the 95th percentile of the distance from the second.
+    const auto line = [](const QString& name, TSamples s) {
+        TSamples distance;
+        for (double v : s)
+            distance.push_back(std::abs(v));
+        std::sort(s.begin(), s.end());
+        std::sort(distance.begin(), distance.end());
+        const double p95 = Percentile(distance, 0.95);
+        QTextStream(stdout) << name << " over " << s.size() << " runs: min " << s.front() << " ms, p50 "
+                            << Percentile(s, 0.5) << " ms, max " << s.back() << " ms; p95 of the distance " << p95
+                            << " ms; goal within 10 ms: " << (p95 <= 10 ? "met" : "NOT MET") << "\n";
     };
     line(QStringLiteral("begin second to first sound at the sink"), toSound);
     line(QStringLiteral("end second to silence at the sink"), toSilence);
-    std::sort(afterStall.begin(), afterStall.end());
-    QTextStream(stdout) << "end of a 2 s stall across the begin second to first sound, over " << afterStall.size()
-                        << " runs: p50 " << Percentile(afterStall, 0.5) << " ms, max " << afterStall.back()
-                        << " ms; goal <= 100 ms: " << (afterStall.back() <= 100 ? "met" : "NOT MET") << "\n";
+    line(QStringLiteral("begin second to first sound, 2 s stall across it"), stalledToSound);
     QTextStream(stdout) << "(measured at the sink monitor, which delivers in pieces of about 10 ms: upper bounds)\n";
     SetAppFolder(QString());
     return 0;
