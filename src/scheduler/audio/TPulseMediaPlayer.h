@@ -1,13 +1,15 @@
 #pragma once
 
 #include "TMediaPlayer.h"
+#include "TPulseOutputs.h"
 
 #include <atomic>
 #include <memory>
 
 class TPulseConnection;
 
-// Plays MP3 files with libmpg123 into a PulseAudio playback stream on the default sink.
+// Plays MP3 files with libmpg123 into a PulseAudio playback stream on the chosen sink (the default one unless
+// SetDevice names another).
 // Decoding and output run on the PulseAudio thread; every call here returns within a few milliseconds.
 // The exact length needs a scan of the whole file (about 200 ms for an hour of music): a second decoder does
 // it on a thread of its own while the first one already plays.
@@ -20,6 +22,7 @@ public:
 
     void SetFileName(const QString& fileName) override { FFileName = fileName; }
     QString FileName() const override { return FFileName; }
+    void SetDevice(const QString& name) override { FOutput.SetDevice(name); }
     void Open() override;
     void Play() override;
     void Pause() override;
@@ -37,6 +40,7 @@ private:
 
     std::unique_ptr<TPulseConnection> FConnection;
     QString FFileName;
+    TOutputChoice FOutput;
     std::unique_ptr<TPlayback> FPlayback;
     std::unique_ptr<TLengthScan> FScan;
     // What the caller asked for; the stream itself reports when the music has played out.
