@@ -141,6 +141,8 @@ void TfrmSetting::ConnectEvents() {
     connect(btnSave, &QPushButton::clicked, this, &TfrmSetting::btnSaveClick);
     connect(btnReset, &QPushButton::clicked, this, &TfrmSetting::btnResetClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmSetting::btnCloseClick);
+    // A long description is cut short in the box; its tool tip shows it whole.
+    connect(cbbOutputDevice, &QComboBox::currentTextChanged, cbbOutputDevice, &QComboBox::setToolTip);
     // toggled, not clicked: checking a box from code (load, reset) must also move its picker.
     for (const TTimeSwitch& timeSwitch : FTimeSwitches)
         connect(timeSwitch.Check, &QCheckBox::toggled, this, [this, &timeSwitch] { chkTimeSwitchClick(timeSwitch); });
