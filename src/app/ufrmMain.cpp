@@ -51,6 +51,8 @@ void TfrmMain::FormCreate() {
     CreateControls();
     CreateMenus();
     ConnectEvents();
+    // The sliders show the volume of the output the music goes to.
+    LoadOutputDevice();
     LoadVolume();
 }
 
@@ -72,7 +74,13 @@ void TfrmMain::CreateWindows() {
     CreateScheduleViews();
     CreateTransferItems();
     frmSetting = new TfrmSetting(
-        &ProgramFilePath, [this] { LoadPowerSettings(); }, FDeps.Clock, this);
+        &ProgramFilePath,
+        [this] {
+            LoadPowerSettings();
+            LoadOutputDevice();
+            LoadVolume();
+        },
+        FDeps.Clock, this);
 }
 
 void TfrmMain::ConnectEvents() {
@@ -203,6 +211,13 @@ void TfrmMain::LoadPowerSettings() {
     FShutdown.LoadPowerSettings();
     FChecker.SetCatchUp(ReadCatchUpSetting());
     FPlayback.SetOutputDelay(ReadOutputDelaySetting());
+}
+
+void TfrmMain::LoadOutputDevice() {
+    // The music playing now stays where it is; the next one opened goes to the chosen output.
+    const QString device = ReadOutputDeviceSetting();
+    FDeps.Player.SetDevice(device);
+    FDeps.Volume.SetDevice(device);
 }
 
 void TfrmMain::ShowDisplays() {

@@ -99,6 +99,9 @@ private:
     void UpdateCaption();
     void ShowDisplays();
     void LoadVolume();
+    // Hands the saved output device to the player and the device volume (at start-up and after each save of the
+    // settings window).
+    void LoadOutputDevice();
     void btnPlayClick(int tag);
     // The plan editor of a kind.
     TfrmEditMaster* PlanEditor(const QString& planType) const;

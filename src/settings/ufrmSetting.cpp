@@ -1,6 +1,7 @@
 #include "ufrmSetting.h"
 
 #include "IniHelper.h"
+#include "TPulseOutputs.h"
 #include "uAutostart.h"
 #include "uClock.h"
 #include "uMessages.h"
@@ -12,21 +13,33 @@
 #include "uWindowKeys.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QTimeEdit>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace {
 
 const QString kAutostartFailed = QStringLiteral("设置【开机自动启动】失败，可能被360、金山等软件阻止！");
 const QString kSaveFailed = QStringLiteral("保存设置失败，无法写入配置文件！");
+const QString kDefaultOutput = QStringLiteral("系统默认输出设备");
 // The catch-up switch sits under the log-on switch and moves everything below it down by this much.
 constexpr int kCatchUpRow = 28;
+// The output rows (a line, the output device, its delay compensation) sit under the restart switches and move
+// the hint and the buttons down by this much.
+constexpr int kOutputRows = 76;
+// Tops of the output rows, laid out as the restart rows are: a line 32 below the last switch, rows 12 below it
+// and 32 apart.
+constexpr int kOutputLineTop = 323 + kCatchUpRow;
+constexpr int kOutputDeviceTop = kOutputLineTop + 12;
+constexpr int kOutputDelayTop = kOutputDeviceTop + 32;
 
 QString SwitchText(bool on) {
     return on ? QStringLiteral("-1") : QStringLiteral("0");
@@ -42,7 +55,7 @@ TfrmSetting::TfrmSetting(std::function<QString()> programPath, std::function<voi
     // A fixed dialog-like frame: title, system menu and minimize, never resized.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(404, 403 + kCatchUpRow);
+    setFixedSize(404, 403 + kCatchUpRow + kOutputRows);
     setFont(ProgramFont(13));
     CreateControls();
     ConnectEvents();
@@ -61,7 +74,8 @@ void TfrmSetting::CreateControls() {
 
     sbvl1 = MakeControl<QFrame>(this, QStringLiteral("sbvl1"), 71, 107 + kCatchUpRow, 265, 2);
     sbvl2 = MakeControl<QFrame>(this, QStringLiteral("sbvl2"), 71, 215 + kCatchUpRow, 265, 2);
-    for (QFrame* line : {sbvl1, sbvl2}) {
+    sbvl3 = MakeControl<QFrame>(this, QStringLiteral("sbvl3"), 71, kOutputLineTop, 265, 2);
+    for (QFrame* line : {sbvl1, sbvl2, sbvl3}) {
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
     }
@@ -91,17 +105,31 @@ void TfrmSetting::CreateControls() {
         timeSwitch.TimeKey = kTimeSwitchKeys[i].TimeKey;
     }
 
-    lblMsg = MakeControl<QLabel>(this, QStringLiteral("lblMsg"), 71, 333 + kCatchUpRow, 265, 22);
+    lblOutputDevice = MakeControl<QLabel>(this, QStringLiteral("lblOutputDevice"), 71, kOutputDeviceTop, 68, 22);
+    lblOutputDevice->setText(QStringLiteral("输出设备"));
+    // Pick-only: an output is chosen from what the server offers, never typed.
+    cbbOutputDevice =
+        MakeControl<QComboBox>(this, QStringLiteral("cbbOutputDevice"), 141, kOutputDeviceTop - 1, 193, 24);
+    cbbOutputDevice->setEditable(false);
+    cbbOutputDevice->addItem(kDefaultOutput, QString());
+    lblOutputDevice->setBuddy(cbbOutputDevice);
+    lblOutputDelay = MakeControl<QLabel>(this, QStringLiteral("lblOutputDelay"), 71, kOutputDelayTop, 178, 22);
+    lblOutputDelay->setText(QStringLiteral("输出延迟补偿 (毫秒)"));
+    edtOutputDelay = MakeControl<QSpinBox>(this, QStringLiteral("edtOutputDelay"), 254, kOutputDelayTop - 1, 80, 24);
+    edtOutputDelay->setRange(0, kMaxOutputDelayMs);
+    lblOutputDelay->setBuddy(edtOutputDelay);
+
+    lblMsg = MakeControl<QLabel>(this, QStringLiteral("lblMsg"), 71, 333 + kCatchUpRow + kOutputRows, 265, 22);
     QFont bold = lblMsg->font();
     bold.setBold(true);
     lblMsg->setFont(bold);
     lblMsg->setText(QStringLiteral("提示: -"));
 
-    btnSave = MakeControl<QPushButton>(this, QStringLiteral("btnSave"), 71, 361 + kCatchUpRow, 75, 25);
+    btnSave = MakeControl<QPushButton>(this, QStringLiteral("btnSave"), 71, 361 + kCatchUpRow + kOutputRows, 75, 25);
     btnSave->setText(QStringLiteral("保存"));
-    btnReset = MakeControl<QPushButton>(this, QStringLiteral("btnReset"), 163, 361 + kCatchUpRow, 75, 25);
+    btnReset = MakeControl<QPushButton>(this, QStringLiteral("btnReset"), 163, 361 + kCatchUpRow + kOutputRows, 75, 25);
     btnReset->setText(QStringLiteral("全部取消"));
-    btnClose = MakeControl<QPushButton>(this, QStringLiteral("btnClose"), 255, 361 + kCatchUpRow, 75, 25);
+    btnClose = MakeControl<QPushButton>(this, QStringLiteral("btnClose"), 255, 361 + kCatchUpRow + kOutputRows, 75, 25);
     btnClose->setText(QStringLiteral("取消"));
     // Enter on a focused button presses that button; Enter anywhere else saves (keyPressEvent).
     for (QPushButton* button : {btnSave, btnReset, btnClose})
@@ -113,6 +141,8 @@ void TfrmSetting::ConnectEvents() {
     connect(btnSave, &QPushButton::clicked, this, &TfrmSetting::btnSaveClick);
     connect(btnReset, &QPushButton::clicked, this, &TfrmSetting::btnResetClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmSetting::btnCloseClick);
+    // A long description is cut short in the box; its tool tip shows it whole.
+    connect(cbbOutputDevice, &QComboBox::currentTextChanged, cbbOutputDevice, &QComboBox::setToolTip);
     // toggled, not clicked: checking a box from code (load, reset) must also move its picker.
     for (const TTimeSwitch& timeSwitch : FTimeSwitches)
         connect(timeSwitch.Check, &QCheckBox::toggled, this, [this, &timeSwitch] { chkTimeSwitchClick(timeSwitch); });
@@ -153,6 +183,30 @@ void TfrmSetting::LoadSettings() {
         timeSwitch.Picker->setTime(IniReadTime(kSettingsSection, timeSwitch.TimeKey, QTime(0, 0, 0), kConfigFile));
         timeSwitch.Picker->setEnabled(timeSwitch.Check->isChecked());
     }
+    LoadOutputDevices(ReadOutputDeviceSetting());
+    edtOutputDelay->setValue(ReadOutputDelaySetting());
+}
+
+void TfrmSetting::LoadOutputDevices(const QString& saved) {
+    cbbOutputDevice->clear();
+    cbbOutputDevice->addItem(kDefaultOutput, QString());
+    const QList<TOutputDevice> devices = ListOutputDevices();
+    QStringList descriptions;
+    for (const TOutputDevice& device : devices)
+        descriptions << device.Description;
+    for (const TOutputDevice& device : devices) {
+        // Two outputs of one description (two equal sound cards) are told apart by their names.
+        const QString text = descriptions.count(device.Description) > 1
+                                 ? QStringLiteral("%1 (%2)").arg(device.Description, device.Name)
+                                 : device.Description;
+        cbbOutputDevice->addItem(text, device.Name);
+        cbbOutputDevice->setItemData(cbbOutputDevice->count() - 1, device.Name, Qt::ToolTipRole);
+    }
+    // An output that is unplugged now stays chosen, so that opening and saving the window keeps the choice; the
+    // player uses the default output meanwhile.
+    if (!saved.isEmpty() && cbbOutputDevice->findData(saved) < 0)
+        cbbOutputDevice->addItem(QStringLiteral("%1（未连接）").arg(saved), saved);
+    cbbOutputDevice->setCurrentIndex(std::max(0, cbbOutputDevice->findData(saved)));
 }
 
 void TfrmSetting::btnSaveClick() {
@@ -185,6 +239,8 @@ bool TfrmSetting::SaveToFile() {
         for (size_t i = group; i < group + 3; ++i)
             ok = write(FTimeSwitches[i].TimeKey, FTimeSwitches[i].Picker->time().toString(kTimeFormat)) && ok;
     }
+    ok = write(kOutputDeviceKey, cbbOutputDevice->currentData().toString()) && ok;
+    ok = write(kOutputDelayKey, QString::number(edtOutputDelay->value())) && ok;
     return ok;
 }
 

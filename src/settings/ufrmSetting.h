@@ -7,14 +7,17 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QTimeEdit;
 class TClock;
 
 // The settings window: start at log-on, catch-up of missed plans, three shutdown and three restart times with their
-// switches, kept in the settings file. Created once, shown modeless; closing only hides it.
+// switches, the output device and its delay compensation, kept in the settings file. Created once, shown modeless;
+// closing only hides it.
 class TfrmSetting : public QWidget {
     Q_OBJECT
 
@@ -26,7 +29,7 @@ public:
 
     // Shows the window, or brings it to the front without reloading when it is already open.
     void ShowSettings();
-    // Fills every control from the settings file; runs on every show.
+    // Fills every control from the settings file, and the output list from the sound server; runs on every show.
     void LoadSettings();
 
 protected:
@@ -46,6 +49,8 @@ private:
     void ConnectEvents();
     void CenterOnParent();
     bool SaveToFile();
+    // The sound server's outputs as they are now, with the saved one kept in the list when it is not there.
+    void LoadOutputDevices(const QString& saved);
 
     void btnSaveClick();
     void btnResetClick();
@@ -61,6 +66,12 @@ private:
     QCheckBox* chkCatchUp = nullptr;
     QFrame* sbvl1 = nullptr;
     QFrame* sbvl2 = nullptr;
+    QFrame* sbvl3 = nullptr;
+    QLabel* lblOutputDevice = nullptr;
+    // Each item's data is the output's name; the first item, the default output, has an empty one.
+    QComboBox* cbbOutputDevice = nullptr;
+    QLabel* lblOutputDelay = nullptr;
+    QSpinBox* edtOutputDelay = nullptr;
     QLabel* lblMsg = nullptr;
     QPushButton* btnSave = nullptr;
     QPushButton* btnReset = nullptr;

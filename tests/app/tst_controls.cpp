@@ -1,9 +1,11 @@
 // Player controls, test listening and the channel sliders with the real player and the private sound server.
 #include "../audio/TSinkRecorder.h"
 #include "../audio/TSinkVolumeGuard.h"
+#include "IniHelper.h"
 #include "SqliteHelper.h"
 #include "TPulseDeviceVolume.h"
 #include "TPulseMediaPlayer.h"
+#include "uExtraSink.h"
 #include "uFindChild.h"
 #include "uFixedClock.h"
 #include "uListViews.h"
@@ -11,10 +13,13 @@
 #include "uRecordingMessages.h"
 #include "uRequired.h"
 #include "uPowerControl.h"
+#include "uSettingsKeys.h"
 #include "uTestFolder.h"
 #include "ufrmMain.h"
+#include "ufrmSetting.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -241,6 +246,62 @@ private slots:
         QCOMPARE(SinkLevels(), (QList<int>{98304, 32769}));
         f.Find<QSlider>("trckbrLeft")->setValue(64);
         QCOMPARE(SinkLevels(), (QList<int>{16384, 32769}));
+    }
+
+    // The output chosen in 系统设置 carries test listening and the sliders, from start-up on and again after a save.
+    void chosenOutputCarriesTestListeningAndSliders() {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            VELTO_SKIP_UNLESS_REQUIRED("needs the private sound server that scripts/test.sh starts");
+        TSinkVolumeGuard restore;
+        TExtraSink room(QStringLiteral("velto_room"), QStringLiteral("二楼 广播"));
+        QVERIFY(room.Loaded());
+        QVERIFY(Pactl({"set-sink-volume", "velto_room", "32769", "49153"})); // 0x8000 and 0xC000
+        TSinkRecorder roomRecorder;
+        QVERIFY(roomRecorder.Start(room.Monitor().constData()));
+        TControlsFixture f;
+        QVERIFY(IniWriteString(kSettingsSection, kOutputDeviceKey, room.Name(), kConfigFile));
+        const QStringList defaultLevels = TSinkVolumeGuard::Levels();
+        QVERIFY(f.Start());
+        QVERIFY(QTest::qWaitFor([&] { return roomRecorder.Frames() > 0; }, 5000));
+        QCOMPARE(f.Find<QSlider>("trckbrLeft")->value(), 128);
+        QCOMPARE(f.Find<QSlider>("trckbrRight")->value(), 192);
+
+        f.AddPlan(QStringLiteral("每月定时播放"), QStringLiteral("试"), kTone);
+        LoadPlanList(f.Window->State().FMonthAdapter, QStringLiteral("每月定时播放"));
+        f.Window->State().FMonthAdapter.SetFocusedRow(0);
+        qint64 mark = f.Recorder.Frames();
+        qint64 roomMark = roomRecorder.Frames();
+        f.Find<QAction>("mniTestMonth")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(TSoundProfile(roomRecorder.Samples(roomMark)).StartOfSound() >= 0, 3000);
+        QTest::qWait(300);
+        QCOMPARE(f.HeardMs(mark), 0);
+        f.Find<QSlider>("trckbrLeft")->setValue(255);
+        TPulseDeviceVolume roomVolume;
+        roomVolume.SetDevice(room.Name());
+        QCOMPARE(roomVolume.GetVolume(), 0xC000FF00u);
+        QCOMPARE(TSinkVolumeGuard::Levels(), defaultLevels);
+        f.Click("btnStop");
+
+        // Saved back to the default output: the sliders show its volume and test listening is heard there.
+        auto* settings = f.Window->findChild<TfrmSetting*>(QStringLiteral("frmSetting"));
+        QVERIFY(settings);
+        settings->ShowSettings();
+        auto* outputs = ::Find<QComboBox>(settings, QStringLiteral("cbbOutputDevice"));
+        QCOMPARE(outputs->currentText(), QStringLiteral("二楼 广播"));
+        outputs->setCurrentIndex(0);
+        QTest::mouseClick(::Find<QPushButton>(settings, QStringLiteral("btnSave")), Qt::LeftButton);
+        QCOMPARE(ReadOutputDeviceSetting(), QString());
+        const quint32 defaultVolume = TPulseDeviceVolume().GetVolume();
+        QCOMPARE(f.Find<QSlider>("trckbrLeft")->value(), int((defaultVolume & 0xFFFF) >> 8));
+        QCOMPARE(f.Find<QSlider>("trckbrRight")->value(), int(defaultVolume >> 24));
+        mark = f.Recorder.Frames();
+        roomMark = roomRecorder.Frames();
+        f.Find<QAction>("mniTestMonth")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(TSoundProfile(f.Recorder.Samples(mark)).StartOfSound() >= 0, 3000);
+        QTest::qWait(300);
+        QCOMPARE(TSoundProfile(roomRecorder.Samples(roomMark)).StartOfSound(), -1);
+        f.Click("btnStop");
+        QVERIFY(f.Boxes->Shown().empty());
     }
 
 private:

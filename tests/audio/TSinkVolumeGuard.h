@@ -16,10 +16,11 @@ public:
     TSinkVolumeGuard(const TSinkVolumeGuard&) = delete;
     TSinkVolumeGuard& operator=(const TSinkVolumeGuard&) = delete;
 
-    // The raw level of each channel, as the server reports them; empty without a server.
-    static QStringList Levels() {
+    // The raw level of each channel of a sink (the default one unless named), as the server reports them; empty
+    // without a server.
+    static QStringList Levels(const QString& sink = QStringLiteral("@DEFAULT_SINK@")) {
         QByteArray out;
-        if (!Pactl({QStringLiteral("get-sink-volume"), QStringLiteral("@DEFAULT_SINK@")}, &out))
+        if (!Pactl({QStringLiteral("get-sink-volume"), sink}, &out))
             return {};
         QStringList levels;
         static const QRegularExpression level(QStringLiteral("[a-z][a-z0-9-]*: (\\d+) /"));

@@ -4,18 +4,22 @@
 #include "TPulseMediaPlayer.h"
 #include "TSinkRecorder.h"
 #include "TSinkVolumeGuard.h"
+#include "uExtraSink.h"
 #include "uPlayerContract.h"
 #include "uRequired.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,6 +77,10 @@ private slots:
     void scanEndsSafely_data();
     void scanEndsSafely();
     void restartedServerFailsRunThenNextPlays();
+    void playsOnTheChosenOutput_data();
+    void playsOnTheChosenOutput();
+    void missingOutputFallsBackWithOneWarning();
+    void volumeActsOnTheChosenOutput();
 
 private:
     bool HaveServer() const { return FRecorder != nullptr; }
@@ -82,6 +90,12 @@ private:
     static qint32 MeasuredLength(const TMediaPlayer& player);
     // A recorder on the current server, connected long enough for the idle sink to have woken up.
     bool StartRecorder();
+    // Opens and plays the 440 Hz tone for half a second on `player`; the names of the recorded sinks that heard
+    // it, joined by "|".
+    using TRecordedSinks = std::vector<std::pair<QString, TSinkRecorder*>>;
+    static QString WhereHeard(TMediaPlayer& player, const TRecordedSinks& sinks);
+    // A recorder on the monitor of another sink, connected long enough for that idle sink to have woken up.
+    static std::unique_ptr<TSinkRecorder> RecordSink(const TExtraSink& sink);
     // scripts/sound-server.sh on the folder of the server in PULSE_SERVER.
     static bool SoundServer(const char* command);
 
@@ -570,6 +584,124 @@ void TestAudio::restartedServerFailsRunThenNextPlays() {
     QVERIFY(FPlayer.Failure().isEmpty());
     FPlayer.Close();
     QVERIFY(FPlayer.Failure().isEmpty());
+}
+
+QString TestAudio::WhereHeard(TMediaPlayer& player, const TRecordedSinks& sinks) {
+    std::vector<qint64> marks;
+    for (const auto& sink : sinks)
+        marks.push_back(sink.second->Frames());
+    player.SetFileName(kData + QStringLiteral("tone-cbr.mp3"));
+    player.Open();
+    player.Play();
+    const auto anyHeard = [&] {
+        for (size_t i = 0; i < sinks.size(); ++i)
+            if (TSoundProfile(sinks[i].second->Samples(marks[i])).StartOfSound() >= 0)
+                return true;
+        return false;
+    };
+    if (!QTest::qWaitFor(anyHeard, 3000)) {
+        player.Close();
+        return {};
+    }
+    QTest::qWait(500);
+    player.Close();
+    QTest::qWait(kStopMs);
+    QStringList heard;
+    for (size_t i = 0; i < sinks.size(); ++i) {
+        const TSoundProfile sound(sinks[i].second->Samples(marks[i]));
+        if (sound.StartOfSound() < 0)
+            continue;
+        // The tone itself, not a click: the pitch over its middle.
+        const qint64 from = sound.StartOfSound() + TSinkRecorder::FramesOf(50);
+        const qint64 to = sound.EndOfSound() - TSinkRecorder::FramesOf(50);
+        const bool tone = std::abs(sound.Frequency(0, from, to) - 440) < 440 * 0.01;
+        heard << (tone ? sinks[i].first : sinks[i].first + QStringLiteral(" (not the tone)"));
+    }
+    return heard.join(u'|');
+}
+
+std::unique_ptr<TSinkRecorder> TestAudio::RecordSink(const TExtraSink& sink) {
+    auto recorder = std::make_unique<TSinkRecorder>();
+    if (!recorder->Start(sink.Monitor().constData()) ||
+        !QTest::qWaitFor([&recorder] { return recorder->Frames() > 0; }, 5000))
+        return nullptr;
+    QTest::qWait(500);
+    return recorder;
+}
+
+void TestAudio::playsOnTheChosenOutput_data() {
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("default output") << QString() << QStringLiteral("testsink");
+    QTest::newRow("second output") << QStringLiteral("velto_room") << QStringLiteral("velto_room");
+    QTest::newRow("second output, blanks around") << QStringLiteral(" velto_room ") << QStringLiteral("velto_room");
+    QTest::newRow("default output by name") << QStringLiteral("testsink") << QStringLiteral("testsink");
+}
+
+void TestAudio::playsOnTheChosenOutput() {
+    REQUIRE_SERVER();
+    QFETCH(QString, device);
+    QFETCH(QString, heard);
+    TExtraSink room(QStringLiteral("velto_room"), QStringLiteral("二楼 广播"));
+    QVERIFY(room.Loaded());
+    const std::unique_ptr<TSinkRecorder> roomRecorder = RecordSink(room);
+    QVERIFY(roomRecorder);
+    TPulseMediaPlayer player;
+    player.SetDevice(device);
+    QCOMPARE(WhereHeard(player, {{QStringLiteral("testsink"), FRecorder.get()}, {room.Name(), roomRecorder.get()}}),
+             heard);
+}
+
+void TestAudio::missingOutputFallsBackWithOneWarning() {
+    REQUIRE_SERVER();
+    const QString name = QStringLiteral("velto_unplugged");
+    const QByteArray warning = "输出设备 velto_unplugged 不存在，改用系统默认输出设备";
+    {
+        // It was there once; now it is gone, as an unplugged USB speaker is.
+        TExtraSink gone(name, QStringLiteral("USB 音箱"));
+        QVERIFY(gone.Loaded());
+        QVERIFY(gone.Unload());
+    }
+    QTest::ignoreMessage(QtWarningMsg, warning.constData());
+    QTest::failOnWarning(QRegularExpression(name));
+    TPulseMediaPlayer player;
+    player.SetDevice(name);
+    // Two bells, both on the default output, one warning between them.
+    for (int bell = 0; bell < 2; ++bell)
+        QCOMPARE(WhereHeard(player, {{QStringLiteral("testsink"), FRecorder.get()}}), QStringLiteral("testsink"));
+    // The sliders fall back to the default output too, without writing the warning again.
+    TPulseDeviceVolume volume;
+    volume.SetDevice(name);
+    QCOMPARE(volume.GetVolume(), TPulseDeviceVolume().GetVolume());
+
+    // Plugged in again it is used; gone once more, it is written about once more.
+    TExtraSink back(name, QStringLiteral("USB 音箱"));
+    QVERIFY(back.Loaded());
+    player.SetFileName(kData + QStringLiteral("tone-cbr.mp3"));
+    player.Open();
+    player.Close();
+    QVERIFY(back.Unload());
+    QTest::ignoreMessage(QtWarningMsg, warning.constData());
+    player.Open();
+    player.Close();
+    player.Open();
+    player.Close();
+}
+
+void TestAudio::volumeActsOnTheChosenOutput() {
+    REQUIRE_SERVER();
+    TSinkVolumeGuard restore;
+    TExtraSink room(QStringLiteral("velto_room"), QStringLiteral("二楼 广播"));
+    QVERIFY(room.Loaded());
+    const QStringList defaultLevels = TSinkVolumeGuard::Levels();
+    QVERIFY(!defaultLevels.isEmpty());
+    TPulseDeviceVolume volume;
+    volume.SetDevice(room.Name());
+    volume.SetVolume(Volume(0x8000, 0xC000));
+    QCOMPARE(volume.GetVolume(), Volume(0x8000, 0xC000));
+    // 0x8000 and 0xC000 of 0xFFFF, on the server's scale of 0x10000.
+    QCOMPARE(TSinkVolumeGuard::Levels(room.Name()), (QStringList{QStringLiteral("32769"), QStringLiteral("49153")}));
+    QCOMPARE(TSinkVolumeGuard::Levels(), defaultLevels);
 }
 
 QTEST_GUILESS_MAIN(TestAudio)

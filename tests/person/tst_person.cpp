@@ -237,7 +237,7 @@ private slots:
         }
 
         TPersonSession::Click(FScreen.SettingsButton());
-        const quint64 settings = Window("系统设置", {404, 431}, "settings");
+        const quint64 settings = Window("系统设置", {404, 507}, "settings");
         QVERIFY(settings);
         TPersonSession::Focus(settings);
         TPersonSession::Keys({"Escape"});

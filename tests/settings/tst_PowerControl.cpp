@@ -2,6 +2,7 @@
 #include "uFixedClock.h"
 #include "uRecordingMessages.h"
 #include "uPowerControl.h"
+#include "uSettingsKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,8 @@ private slots:
     void tick_data();
     void tick();
     void loadReadsStoredTexts();
+    void outputSettingsRead_data();
+    void outputSettingsRead();
     void processLauncherStartsWithoutShell();
     void findsCommandsInTheFoldersInOrder_data();
     void findsCommandsInTheFoldersInOrder();
@@ -159,6 +162,33 @@ void TestPowerControl::loadReadsStoredTexts() {
     QCOMPARE(QStringList({s.FShutTime1, s.FShutTime2, s.FShutTime3, s.FRestTime1, s.FRestTime2, s.FRestTime3}),
              QStringList({QStringLiteral("00:00:00"), QStringLiteral("8:30:00"), QStringLiteral("00:00:00"),
                           QStringLiteral("00:00:00"), QStringLiteral("00:00:00"), QStringLiteral("abc")}));
+}
+
+void TestPowerControl::outputSettingsRead_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("no file") << QByteArray() << QString() << 0;
+    QTest::newRow("keys missing") << QByteArray("[Main]\nCatchUp=-1\n") << QString() << 0;
+    QTest::newRow("empty values") << QByteArray("[Main]\nOutputDevice=\nOutputDelay=\n") << QString() << 0;
+    QTest::newRow("as saved") << QByteArray("[Main]\nOutputDevice=snapcast_pipe\nOutputDelay=1000\n")
+                              << QStringLiteral("snapcast_pipe") << 1000;
+    QTest::newRow("blanks around") << QByteArray("[Main]\nOutputDevice= hall \nOutputDelay= 250 \n")
+                                   << QStringLiteral("hall") << 250;
+    QTest::newRow("delay not a number") << QByteArray("[Main]\nOutputDelay=abc\n") << QString() << 0;
+    QTest::newRow("delay with a fraction") << QByteArray("[Main]\nOutputDelay=12.5\n") << QString() << 0;
+    QTest::newRow("delay below range") << QByteArray("[Main]\nOutputDelay=-40\n") << QString() << 0;
+    QTest::newRow("delay above range") << QByteArray("[Main]\nOutputDelay=99999\n") << QString() << kMaxOutputDelayMs;
+}
+
+void TestPowerControl::outputSettingsRead() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, device);
+    QFETCH(int, delayMs);
+    if (!file.isNull())
+        QVERIFY(FFolder->WriteFile(FFolder->ConfigPath(), file));
+    QCOMPARE(ReadOutputDeviceSetting(), device);
+    QCOMPARE(ReadOutputDelaySetting(), delayMs);
 }
 
 void TestPowerControl::processLauncherStartsWithoutShell() {

@@ -1,13 +1,22 @@
 #include "SettingsTestFolder.h"
+#include "uExtraSink.h"
 #include "uFindChild.h"
 #include "uFixedClock.h"
 #include "uRecordingMessages.h"
+#include "uRequired.h"
+#include "uSettingsKeys.h"
 #include "ufrmSetting.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -22,6 +31,31 @@ const QStringList kSwitches = {QStringLiteral("Shutdown1"), QStringLiteral("Shut
                                QStringLiteral("Restart1"),  QStringLiteral("Restart2"),  QStringLiteral("Restart3")};
 const QString kProgram = QStringLiteral("/opt/定时 播放/veltoTimingPlayMusic");
 const QString kSaved = QStringLiteral("提示: 08:30:05 设置保存成功！");
+const QString kDefaultOutput = QStringLiteral("系统默认输出设备");
+// The second output that the output tests load on the private sound server.
+const QString kRoom = QStringLiteral("velto_settings_room");
+const QString kRoomText = QStringLiteral("二楼 广播");
+
+// The descriptions of the server's outputs in its own order, as pactl reports them.
+QStringList ServerDescriptions() {
+    QProcess pactl;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    pactl.setProcessEnvironment(env);
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sinks")});
+    if (!pactl.waitForFinished(5000))
+        return {};
+    QStringList descriptions;
+    static const QRegularExpression line(QStringLiteral("^\\s*Description: (.*)$"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(QString::fromUtf8(pactl.readAllStandardOutput())); it.hasNext();)
+        descriptions << it.next().captured(1);
+    return descriptions;
+}
+
+#define REQUIRE_SOUND_SERVER()                                                                                         \
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))                                                                   \
+    VELTO_SKIP_UNLESS_REQUIRED("needs the private sound server that scripts/test.sh starts")
 
 } // namespace
 
@@ -46,6 +80,10 @@ private slots:
     void keys_data();
     void keys();
     void timeBoxesShowTheWholeTime();
+    void outputListFromTheServer();
+    void outputChoiceSaved_data();
+    void outputChoiceSaved();
+    void noServerListsOnlyTheDefault();
 
 private:
     template <typename T> T* Find(const QString& name) { return ::Find<T>(FForm.get(), name); }
@@ -54,6 +92,13 @@ private:
     QStringList CheckedBoxes();
     void Click(const QString& name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
     QString Message() { return Find<QLabel>(QStringLiteral("lblMsg"))->text(); }
+    QComboBox* Outputs() { return Find<QComboBox>(QStringLiteral("cbbOutputDevice")); }
+    QStringList OutputTexts() {
+        QStringList texts;
+        for (int i = 0; i < Outputs()->count(); ++i)
+            texts << Outputs()->itemText(i);
+        return texts;
+    }
 
     std::optional<TSettingsTestFolder> FFolder;
     std::optional<TScopedRecordingMessages> FMessages;
@@ -102,7 +147,9 @@ void TestFrmSetting::saveWritesEveryKey_data() {
                                                              u"Restart3=0"_s,
                                                              u"RestTime1=00:00:04"_s,
                                                              u"RestTime2=00:00:05"_s,
-                                                             u"RestTime3=00:00:06"_s};
+                                                             u"RestTime3=00:00:06"_s,
+                                                             u"OutputDevice="_s,
+                                                             u"OutputDelay=0"_s};
     QTest::newRow("some on") << QStringList{u"chkAutorun"_s, u"chkCatchUp"_s, u"chkShutdown2"_s, u"chkRestart1"_s,
                                             u"chkRestart3"_s}
                              << QStringList{u"[Main]"_s,
@@ -119,7 +166,9 @@ void TestFrmSetting::saveWritesEveryKey_data() {
                                             u"Restart3=-1"_s,
                                             u"RestTime1=00:00:04"_s,
                                             u"RestTime2=00:00:05"_s,
-                                            u"RestTime3=00:00:06"_s};
+                                            u"RestTime3=00:00:06"_s,
+                                            u"OutputDevice="_s,
+                                            u"OutputDelay=0"_s};
 }
 
 void TestFrmSetting::saveWritesEveryKey() {
@@ -158,7 +207,7 @@ void TestFrmSetting::readsAnyCaseCrlfFile() {
              saved.constData());
     QVERIFY(saved.endsWith("[Other]\r\nKeep=1\r\n"));
     QCOMPARE(saved.count("\r\n"), saved.count('\n'));
-    QCOMPARE(FFolder->ReadLines(FFolder->ConfigPath()).size(), 1 + 14 + 2);
+    QCOMPARE(FFolder->ReadLines(FFolder->ConfigPath()).size(), 1 + 16 + 2);
 }
 
 void TestFrmSetting::noFileGivesDefaults() {
@@ -279,6 +328,9 @@ void TestFrmSetting::keys_data() {
     QTest::newRow("Esc on a button") << "btnSave" << int(Qt::Key_Escape) << false;
     QTest::newRow("Enter on a check box") << "chkAutorun" << int(Qt::Key_Return) << true;
     QTest::newRow("Enter in a time picker") << "tpShutdown1" << int(Qt::Key_Enter) << true;
+    QTest::newRow("Esc in the output list") << "cbbOutputDevice" << int(Qt::Key_Escape) << false;
+    QTest::newRow("Enter in the output list") << "cbbOutputDevice" << int(Qt::Key_Return) << true;
+    QTest::newRow("Enter in the delay box") << "edtOutputDelay" << int(Qt::Key_Enter) << true;
 }
 
 void TestFrmSetting::keys() {
@@ -312,6 +364,111 @@ void TestFrmSetting::timeBoxesShowTheWholeTime() {
     }
     if (qEnvironmentVariableIsSet("VELTO_SHOTS"))
         FForm->grab().save(qEnvironmentVariable("VELTO_SHOTS") + "/settings.png");
+}
+
+void TestFrmSetting::outputListFromTheServer() {
+    REQUIRE_SOUND_SERVER();
+    TExtraSink room(kRoom, kRoomText);
+    QVERIFY(room.Loaded());
+    const QStringList server = ServerDescriptions();
+    QVERIFY2(server.contains(kRoomText) && server.size() >= 2, qPrintable(server.join(u'|')));
+    FForm->ShowSettings();
+    // Pick-only, the default first, then every output by its description in the server's order, named by the
+    // tool tip.
+    QVERIFY(!Outputs()->isEditable());
+    QCOMPARE(OutputTexts(), QStringList{kDefaultOutput} + server);
+    QCOMPARE(Outputs()->currentIndex(), 0);
+    const int roomIndex = Outputs()->findText(kRoomText);
+    QCOMPARE(Outputs()->itemData(roomIndex).toString(), kRoom);
+    QCOMPARE(Outputs()->itemData(roomIndex, Qt::ToolTipRole).toString(), kRoom);
+
+    // Reopened after the output went away: the list follows the server.
+    FForm->close();
+    QVERIFY(room.Unload());
+    FForm->ShowSettings();
+    QCOMPARE(OutputTexts(), QStringList{kDefaultOutput} + ServerDescriptions());
+    QVERIFY(!OutputTexts().contains(kRoomText));
+}
+
+void TestFrmSetting::outputChoiceSaved_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("pick");  // the output text to choose; empty leaves the one loaded
+    QTest::addColumn<int>("delayMs");   // the compensation to type; -1 leaves the one loaded
+    QTest::addColumn<QString>("shown"); // the output shown once loaded
+    QTest::addColumn<int>("shownDelayMs");
+    QTest::addColumn<QStringList>("saved");
+
+    QTest::newRow("nothing saved") << QByteArray() << QString() << -1 << kDefaultOutput << 0
+                                   << QStringList{u"OutputDevice="_s, u"OutputDelay=0"_s};
+    QTest::newRow("second output chosen") << QByteArray() << kRoomText << 1500 << kDefaultOutput << 0
+                                          << QStringList{u"OutputDevice="_s + kRoom, u"OutputDelay=1500"_s};
+    QTest::newRow("saved output present")
+        << "[Main]\nOutputDevice=velto_settings_room\nOutputDelay=800\n"_ba << QString() << -1 << kRoomText << 800
+        << QStringList{u"OutputDevice="_s + kRoom, u"OutputDelay=800"_s};
+    QTest::newRow("back to the default") << "[Main]\nOutputDevice=velto_settings_room\n"_ba << kDefaultOutput << 0
+                                         << kRoomText << 0 << QStringList{u"OutputDevice="_s, u"OutputDelay=0"_s};
+    // Opening and saving the window keeps a choice whose output is unplugged for now.
+    QTest::newRow("saved output not connected")
+        << "[Main]\nOutputDevice=usb_speaker\nOutputDelay=40\n"_ba << QString() << -1 << u"usb_speaker（未连接）"_s
+        << 40 << QStringList{u"OutputDevice=usb_speaker"_s, u"OutputDelay=40"_s};
+    QTest::newRow("delay not a number") << "[Main]\nOutputDelay=abc\n"_ba << QString() << -1 << kDefaultOutput << 0
+                                        << QStringList{u"OutputDevice="_s, u"OutputDelay=0"_s};
+    QTest::newRow("delay above range") << "[Main]\nOutputDelay=99999\n"_ba << QString() << -1 << kDefaultOutput
+                                       << kMaxOutputDelayMs << QStringList{u"OutputDevice="_s, u"OutputDelay=5000"_s};
+}
+
+void TestFrmSetting::outputChoiceSaved() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, pick);
+    QFETCH(int, delayMs);
+    QFETCH(QString, shown);
+    QFETCH(int, shownDelayMs);
+    QFETCH(QStringList, saved);
+    REQUIRE_SOUND_SERVER();
+    TExtraSink room(kRoom, kRoomText);
+    QVERIFY(room.Loaded());
+    if (!file.isEmpty())
+        QVERIFY(FFolder->WriteFile(FFolder->ConfigPath(), file));
+    FForm->ShowSettings();
+    QCOMPARE(Outputs()->currentText(), shown);
+    auto* delay = Find<QSpinBox>(QStringLiteral("edtOutputDelay"));
+    QCOMPARE(delay->value(), shownDelayMs);
+    QCOMPARE(delay->maximum(), kMaxOutputDelayMs);
+    if (!pick.isEmpty()) {
+        const int index = Outputs()->findText(pick);
+        QVERIFY(index >= 0);
+        Outputs()->setCurrentIndex(index);
+    }
+    if (delayMs >= 0)
+        delay->setValue(delayMs);
+
+    Click(QStringLiteral("btnSave"));
+    // Keys already in the file are rewritten where they stand, so only the set of lines counts.
+    QStringList lines = FFolder->ReadLines(FFolder->ConfigPath()).filter(QRegularExpression(QStringLiteral("^Output")));
+    lines.sort();
+    saved.sort();
+    QCOMPARE(lines, saved);
+    QCOMPARE(Message(), kSaved);
+    QCOMPARE(FSaved, 1);
+}
+
+void TestFrmSetting::noServerListsOnlyTheDefault() {
+    // A server that is gone: the window opens at once with the default output and keeps the saved choice.
+    const QByteArray savedServer = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(FFolder->Path(QStringLiteral("no-server/native"))));
+    auto restore = qScopeGuard([&] {
+        if (savedServer.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", savedServer);
+    });
+    QVERIFY(FFolder->WriteFile(FFolder->ConfigPath(), "[Main]\nOutputDevice=hall\n"));
+    QElapsedTimer opened;
+    opened.start();
+    FForm->ShowSettings();
+    QVERIFY2(opened.elapsed() < 1000, qPrintable(QString::number(opened.elapsed())));
+    QCOMPARE(OutputTexts(), (QStringList{kDefaultOutput, u"hall（未连接）"_s}));
+    QCOMPARE(Outputs()->currentIndex(), 1);
 }
 
 int RunFrmSettingTests(int argc, char** argv) {

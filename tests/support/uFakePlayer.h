@@ -23,8 +23,11 @@ public:
             FMode = TMPModes::Stopped;
     }
 
+    // The output the main window chose; the fake plays nowhere.
+    QString Device;
     void SetFileName(const QString& fileName) override { FFileName = fileName; }
     QString FileName() const override { return FFileName; }
+    void SetDevice(const QString& name) override { Device = name; }
     void Open() override {
         Close();
         Calls << QStringLiteral("open ") + FFileName;
@@ -96,6 +99,8 @@ class TFakeVolume final : public TDeviceVolume {
 public:
     quint32 Volume = 0;
     QList<quint32> Writes;
+    QString Device;
+    void SetDevice(const QString& name) override { Device = name; }
     quint32 GetVolume() override { return Volume; }
     void SetVolume(quint32 volume) override {
         Volume = volume;

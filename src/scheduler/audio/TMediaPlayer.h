@@ -23,6 +23,9 @@ public:
     virtual ~TMediaPlayer() = default;
     virtual void SetFileName(const QString& fileName) = 0;
     virtual QString FileName() const = 0;
+    // The sound server's name of the output to play to, empty for the default output; used from the next Open
+    // on. An output that is not there at Open gives way to the default output.
+    virtual void SetDevice(const QString& name) = 0;
     // Closes what is open, then opens FileName() and returns within a few milliseconds whatever the file's
     // length: the exact length is measured off the calling thread. Throws EMediaError naming the file for
     // what shows at once (missing file, not an MP3, no sound server).
@@ -54,6 +57,8 @@ public:
 class TDeviceVolume {
 public:
     virtual ~TDeviceVolume() = default;
+    // The output whose volume is read and written, as for TMediaPlayer::SetDevice.
+    virtual void SetDevice(const QString& name) = 0;
     // 0 when there is no device.
     virtual quint32 GetVolume() = 0;
     // Does nothing when there is no device.

@@ -26,13 +26,10 @@ quint32 FromPulse(pa_volume_t volume) {
     return static_cast<quint32>(std::min(std::lround(volume * (kChannelMax / PA_VOLUME_NORM)), 0xFFFFL));
 }
 
-// Reads the default sink's volume; false when there is no server or no sink.
-bool ReadSink(TPulseConnection& connection, TSinkVolume& sink) {
-    if (!connection.EnsureConnected()) {
-        return false;
-    }
+// Reads the volume of the sink of this name; false when there is no server or no sink.
+bool ReadSink(TPulseConnection& connection, const char* name, TSinkVolume& sink) {
     pa_operation* op = pa_context_get_sink_info_by_name(
-        connection.Context(), kDefaultSink,
+        connection.Context(), name,
         [](pa_context*, const pa_sink_info* info, int eol, void* data) {
             auto* result = static_cast<TSinkVolume*>(data);
             if (eol == 0 && info != nullptr) {
@@ -59,10 +56,19 @@ TPulseDeviceVolume::TPulseDeviceVolume() : FConnection(std::make_unique<TPulseCo
 
 TPulseDeviceVolume::~TPulseDeviceVolume() = default;
 
+QByteArray TPulseDeviceVolume::TargetSink() {
+    if (!FConnection->EnsureConnected()) {
+        return {};
+    }
+    const QByteArray chosen = FOutput.SinkName(*FConnection);
+    return chosen.isEmpty() ? QByteArray(kDefaultSink) : chosen;
+}
+
 quint32 TPulseDeviceVolume::GetVolume() {
     TPulseConnection::TLock lock(*FConnection);
     TSinkVolume sink;
-    if (!ReadSink(*FConnection, sink)) {
+    const QByteArray name = TargetSink();
+    if (name.isEmpty() || !ReadSink(*FConnection, name.constData(), sink)) {
         return 0;
     }
     const quint32 left = FromPulse(Channel(sink, PA_CHANNEL_POSITION_FRONT_LEFT));
@@ -73,7 +79,8 @@ quint32 TPulseDeviceVolume::GetVolume() {
 void TPulseDeviceVolume::SetVolume(quint32 volume) {
     TPulseConnection::TLock lock(*FConnection);
     TSinkVolume sink;
-    if (!ReadSink(*FConnection, sink)) {
+    const QByteArray name = TargetSink();
+    if (name.isEmpty() || !ReadSink(*FConnection, name.constData(), sink)) {
         return;
     }
     // A channel given the value it reads now keeps its level exactly, so one boosted above 100 % (which reads
@@ -97,5 +104,5 @@ void TPulseDeviceVolume::SetVolume(quint32 volume) {
     }
     // Waiting for the answer keeps a read right after this one consistent with it.
     FConnection->Finish(
-        pa_context_set_sink_volume_by_name(FConnection->Context(), kDefaultSink, &sink.Volume, nullptr, nullptr));
+        pa_context_set_sink_volume_by_name(FConnection->Context(), name.constData(), &sink.Volume, nullptr, nullptr));
 }

@@ -393,7 +393,9 @@ void TPulseMediaPlayer::Open() {
         static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE |
                                        PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     pa_stream* stream = playback->Stream;
-    const bool ready = pa_stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) == 0 &&
+    const QByteArray sink = FOutput.SinkName(*FConnection);
+    const bool ready = pa_stream_connect_playback(stream, sink.isEmpty() ? nullptr : sink.constData(), &attr, flags,
+                                                  nullptr, nullptr) == 0 &&
                        FConnection->Wait([stream] {
                            const pa_stream_state_t state = pa_stream_get_state(stream);
                            return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);

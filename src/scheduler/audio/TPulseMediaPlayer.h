@@ -1,13 +1,15 @@
 #pragma once
 
 #include "TMediaPlayer.h"
+#include "TPulseOutputs.h"
 
 #include <atomic>
 #include <memory>
 
 class TPulseConnection;
 
-// Plays MP3 files with libmpg123 into a PulseAudio playback stream on the default sink.
+// Plays MP3 files with libmpg123 into a PulseAudio playback stream on the chosen sink (the default one unless
+// SetDevice names another).
 // Decoding and output run on the PulseAudio thread; every call here returns within a few milliseconds.
 // Timed starts and ends are placed to the frame from the stream's own latency as each piece is written, so
 // neither the sink's delay nor a busy caller moves them.
@@ -22,6 +24,7 @@ public:
 
     void SetFileName(const QString& fileName) override { FFileName = fileName; }
     QString FileName() const override { return FFileName; }
+    void SetDevice(const QString& name) override { FOutput.SetDevice(name); }
     void Open() override;
     void Play() override;
     void Pause() override;
@@ -41,6 +44,7 @@ private:
 
     std::unique_ptr<TPulseConnection> FConnection;
     QString FFileName;
+    TOutputChoice FOutput;
     std::unique_ptr<TPlayback> FPlayback;
     std::unique_ptr<TLengthScan> FScan;
     // What the caller asked for; the stream itself reports when the music has played out.
