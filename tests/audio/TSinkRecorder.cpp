@@ -2,11 +2,24 @@
 
 #include "TPulseConnection.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
-TSinkRecorder::TSinkRecorder() : FConnection(std::make_unique<TPulseConnection>("velto-test-recorder")) {}
+namespace {
+
+double WallNowMs() {
+    using namespace std::chrono;
+    return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
+}
+
+} // namespace
+
+TSinkRecorder::TSinkRecorder()
+    : FConnection(std::make_unique<TPulseConnection>("velto-test-recorder")),
+      FFrameZeroMs(std::numeric_limits<double>::quiet_NaN()) {}
 
 TSinkRecorder::~TSinkRecorder() {
     TPulseConnection::TLock lock(*FConnection);
@@ -17,7 +30,9 @@ TSinkRecorder::~TSinkRecorder() {
     }
 }
 
-bool TSinkRecorder::Start(const char* source) {
+bool TSinkRecorder::Start(const char* source, const QByteArray& server) {
+    if (!server.isEmpty())
+        FConnection = std::make_unique<TPulseConnection>("velto-test-recorder", server);
     TPulseConnection::TLock lock(*FConnection);
     if (!FConnection->EnsureConnected()) {
         return false;
@@ -51,12 +66,20 @@ void TSinkRecorder::OnReadable(pa_stream* stream, size_t, void* data) {
             std::memcpy(self->FSamples.data() + old, chunk, size - size % sizeof(qint16));
         }
         pa_stream_drop(stream);
+        const double zero = WallNowMs() - double(self->FSamples.size() / 2) * 1000.0 / kRate;
+        if (!(zero >= self->FFrameZeroMs))
+            self->FFrameZeroMs = zero;
     }
 }
 
 qint64 TSinkRecorder::Frames() const {
     TPulseConnection::TLock lock(*FConnection);
     return FSamples.size() / 2;
+}
+
+double TSinkRecorder::WallMsOfFrame(qint64 frame) const {
+    TPulseConnection::TLock lock(*FConnection);
+    return FFrameZeroMs + double(frame) * 1000.0 / kRate;
 }
 
 QVector<qint16> TSinkRecorder::Samples(qint64 from) const {
