@@ -2,6 +2,7 @@
 
 #include "TPulseConnection.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -17,9 +18,7 @@ double WallNowMs() {
 
 } // namespace
 
-TSinkRecorder::TSinkRecorder()
-    : FConnection(std::make_unique<TPulseConnection>("velto-test-recorder")),
-      FFrameZeroMs(std::numeric_limits<double>::quiet_NaN()) {}
+TSinkRecorder::TSinkRecorder() : FConnection(std::make_unique<TPulseConnection>("velto-test-recorder")) {}
 
 TSinkRecorder::~TSinkRecorder() {
     TPulseConnection::TLock lock(*FConnection);
@@ -66,9 +65,7 @@ void TSinkRecorder::OnReadable(pa_stream* stream, size_t, void* data) {
             std::memcpy(self->FSamples.data() + old, chunk, size - size % sizeof(qint16));
         }
         pa_stream_drop(stream);
-        const double zero = WallNowMs() - double(self->FSamples.size() / 2) * 1000.0 / kRate;
-        if (!(zero >= self->FFrameZeroMs))
-            self->FFrameZeroMs = zero;
+        self->FFrameZeroMs.append(WallNowMs() - double(self->FSamples.size() / 2) * 1000.0 / kRate);
     }
 }
 
@@ -78,8 +75,18 @@ qint64 TSinkRecorder::Frames() const {
 }
 
 double TSinkRecorder::WallMsOfFrame(qint64 frame) const {
-    TPulseConnection::TLock lock(*FConnection);
-    return FFrameZeroMs + double(frame) * 1000.0 / kRate;
+    QVector<double> zeros;
+    {
+        TPulseConnection::TLock lock(*FConnection);
+        zeros = FFrameZeroMs;
+    }
+    if (zeros.isEmpty())
+        return std::numeric_limits<double>::quiet_NaN();
+    // Most pieces come at one phase of the sink's rendering, a few well before it (a pipe sink now and then runs
+    // 10 ms ahead), a few late (a busy machine): the tenth percentile stands for the usual phase.
+    const auto at = zeros.begin() + zeros.size() / 10;
+    std::nth_element(zeros.begin(), at, zeros.end());
+    return *at + double(frame) * 1000.0 / kRate;
 }
 
 QVector<qint16> TSinkRecorder::Samples(qint64 from) const {

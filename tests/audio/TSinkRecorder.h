@@ -28,8 +28,8 @@ public:
     QVector<qint16> Samples(qint64 from) const;
 
     // When the sink handed frame `frame` to its monitor, in milliseconds since the epoch (the wall clock the
-    // program's begin seconds are on): the earliest arrival of the recording's pieces, less the frames they held,
-    // fixes frame 0. Good to about a millisecond once pieces have come for a while; NaN before the first one.
+    // program's begin seconds are on), from the arrival times of the recording's pieces: to about a millisecond
+    // once pieces have come for a second or so; NaN before the first one.
     double WallMsOfFrame(qint64 frame) const;
 
     static qint64 FramesOf(int ms) { return qint64(ms) * kRate / 1000; }
@@ -41,7 +41,8 @@ private:
     std::unique_ptr<TPulseConnection> FConnection;
     pa_stream* FStream = nullptr;
     QVector<qint16> FSamples;
-    double FFrameZeroMs;
+    // For each piece received: its arrival less the frames received so far, an estimate of frame 0's wall time.
+    QVector<double> FFrameZeroMs;
 };
 
 // What a recording holds, in windows of 5 ms (more than a period of the test tones).

@@ -32,7 +32,7 @@ const char* TCampus::PlaceName(int place) {
     return names[place];
 }
 
-bool TCampus::Start(int inSeconds) {
+bool TCampus::Start(int inSeconds, int bufferMs) {
     if (!FDir.isValid()) {
         FError = QStringLiteral("no temporary folder");
         return false;
@@ -40,8 +40,16 @@ bool TCampus::Start(int inSeconds) {
     QProcess start;
     start.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     FStarted = true; // a start that fails half-way stops itself; stopping again does no harm
-    start.start(QStringLiteral("sh"), {FScript, QStringLiteral("start"), FDir.path(), QStringLiteral("--in"),
-                                       QString::number(inSeconds), QStringLiteral("--bin"), FBinDir});
+    QStringList args = {FScript,
+                        QStringLiteral("start"),
+                        FDir.path(),
+                        QStringLiteral("--in"),
+                        QString::number(inSeconds),
+                        QStringLiteral("--bin"),
+                        FBinDir};
+    if (bufferMs > 0)
+        args << QStringLiteral("--buffer") << QString::number(bufferMs);
+    start.start(QStringLiteral("sh"), args);
     if (!start.waitForFinished(30000) || start.exitStatus() != QProcess::NormalExit || start.exitCode() != 0) {
         FError = QStringLiteral("multiroom-demo.sh start failed: ") + QString::fromLocal8Bit(start.readAll());
         return false;

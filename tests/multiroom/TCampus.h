@@ -22,8 +22,9 @@ public:
     // Names the first tool of the campus that is not installed; empty when all are.
     static QString MissingTool();
 
-    // Starts it all with the plan `inSeconds` ahead and connects the three recorders; false with Error() set.
-    bool Start(int inSeconds);
+    // Starts it all with the plan `inSeconds` ahead (and Snapcast's buffer at bufferMs, or the script's default
+    // when 0) and connects the three recorders; false with Error() set.
+    bool Start(int inSeconds, int bufferMs = 0);
     QString Error() const { return FError; }
     // The script's figures: SNAP_BUFFER, OUTPUT_DELAY, PLAN_BEGIN, the servers and ports.
     QString Value(const QString& key) const { return FValues.value(key); }
