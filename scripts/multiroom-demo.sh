@@ -20,10 +20,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 name=multiroom-demo
 
-fail() {
-    echo "$name: $*" >&2
-    exit 1
-}
+. "$here/server-common.sh"
 usage() {
     echo "usage: $0 start DIR [--in SECONDS] [--buffer MS] [--delay MS] [--music FILE] [--bin DIR] | stop DIR" >&2
     exit 2
@@ -35,32 +32,23 @@ mkdir -p "$2"
 dir=$(cd "$2" && pwd)
 shift 2
 
-# Ends one process by the pid in FILE: TERM, then KILL after 5 s.
-stop_pid() {
-    [ -s "$1" ] || return 0
-    pid=$(cat "$1")
-    rm -f "$1"
-    kill -TERM "$pid" 2>/dev/null || return 0
-    tries=0
-    while kill -0 "$pid" 2>/dev/null; do
-        tries=$((tries + 1))
-        if [ $tries -gt 50 ]; then
-            kill -KILL "$pid" 2>/dev/null || true
-            break
-        fi
-        sleep 0.1
+# Ends every process named by the pid files given, all at once (each takes a while to go).
+stop_pids() {
+    for file in "$@"; do
+        [ ! -s "$file" ] || (end_process "$(cat "$file")"; rm -f "$file") &
     done
+    wait
 }
 
 stop_all() {
     # The program first, then the clients, then what they read from.
-    stop_pid "$dir/program.pid"
-    stop_pid "$dir/room1/snapclient.pid"
-    stop_pid "$dir/room2/snapclient.pid"
-    stop_pid "$dir/snapserver.pid"
+    stop_pids "$dir/program.pid"
+    stop_pids "$dir/room1/snapclient.pid" "$dir/room2/snapclient.pid"
+    stop_pids "$dir/snapserver.pid"
     for server in room1 room2 bell; do
-        [ ! -d "$dir/$server/run" ] || "$here/sound-server.sh" stop "$dir/$server" >/dev/null 2>&1 || true
+        [ ! -d "$dir/$server/run" ] || "$here/sound-server.sh" stop "$dir/$server" >/dev/null 2>&1 &
     done
+    wait
 }
 
 # True when something on this machine uses TCP port $1 (listening or connected), from /proc/net/tcp and tcp6.
@@ -118,8 +106,8 @@ for n in "$inSeconds" "$buffer" ${delay:+"$delay"}; do
 done
 # Snapcast plays a chunk its buffer after snapserver read it from the FIFO, and the pipe sink hands sound to the
 # FIFO a little before it counts it as played; OutputDelay is the part of that the program cannot see (measured
-# with tests/multiroom: the rooms hear the pipe sink's sound the buffer plus about 20 ms later).
-[ -n "$delay" ] || delay=$((buffer + 20))
+# with bench_multiroom: the rooms hear the pipe sink's sound the buffer plus 20 to 55 ms later, 30 in the median).
+[ -n "$delay" ] || delay=$((buffer + 30))
 music=$(cd "$(dirname "$music")" && pwd)/$(basename "$music")
 bin=$(cd "$bin" && pwd)
 [ -f "$music" ] || fail "no music file $music"
