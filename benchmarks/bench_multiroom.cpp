@@ -15,15 +15,17 @@ int main(int argc, char* argv[]) {
         QTextStream(stderr) << missing << " is missing: scripts/install-deps.sh --test installs it\n";
         return 2;
     }
-    // bench_multiroom [RUNS [BUFFER_MS]]: to find the OutputDelay that fits another buffer.
+    // bench_multiroom [RUNS [BUFFER_MS [SECONDS]]]: another buffer, to find the OutputDelay that fits it; the plan
+    // that many seconds after the campus started (6), for snapclients that have run longer.
     const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10;
     const int bufferMs = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+    const int inSeconds = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 6;
     TSamples pipe, room1, room2, apart, chain;
     QString buffer, delay;
     for (int run = 0; run < runs; ++run) {
         TCampus campus(QStringLiteral(VELTO_TEST_DATA_DIR "/../../scripts/multiroom-demo.sh"),
                        QStringLiteral(VELTO_BIN_DIR));
-        if (!campus.Start(6, bufferMs) || !campus.WaitForSoundToEnd(20000)) {
+        if (!campus.Start(inSeconds, bufferMs) || !campus.WaitForSoundToEnd(1000 * inSeconds + 14000)) {
             QTextStream(stderr) << "run " << run << " failed: " << campus.Error() << "\n";
             return 1;
         }
