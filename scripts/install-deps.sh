@@ -9,9 +9,9 @@ libical-dev fonts-wqy-microhei fonts-liberation2 librsvg2-bin dpkg-dev file"
 if [ "${1:-}" = "--test" ]; then
     # The private sound server and pactl, the fixtures' and benchmarks' encoder and player, the desktop-entry
     # check, the sqlcipher shell, the format check (clang-format over git ls-files), the person layer's X
-    # server, input, window properties and screenshots, and the package checks.
+    # server, input, window properties and screenshots, the package checks, and Snapcast for the multi-room test.
     PKGS="$PKGS pulseaudio pulseaudio-utils lame mpg123 desktop-file-utils sqlcipher clang-format git xvfb xdotool \
-x11-utils imagemagick appstream lintian"
+x11-utils imagemagick appstream lintian snapserver snapclient"
 fi
 missing=""
 for p in $PKGS; do
@@ -22,5 +22,34 @@ echo "Installing:$missing"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 $SUDO apt-get update -qq
+# The Snapcast packages start and enable a system snapserver and snapclient (on every address, default ports) when
+# installed. The tests start their own on 127.0.0.1, so a policy-rc.d that refuses service starts is put in place
+# for the install when the machine has none, and the boot start of what was installed here is switched off.
+policy=/usr/sbin/policy-rc.d
+ownPolicy=""
+case " $missing " in
+*" snapserver "* | *" snapclient "*)
+    if [ ! -e $policy ]; then
+        printf '#!/bin/sh\n# Put here by install-deps.sh for the length of one install: no service starts.\nexit 101\n' |
+            $SUDO tee $policy >/dev/null
+        $SUDO chmod 755 $policy
+        ownPolicy=1
+        trap '$SUDO rm -f $policy' EXIT
+        trap 'exit 1' INT TERM
+    fi
+    ;;
+esac
 # shellcheck disable=SC2086
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+for service in snapserver snapclient; do
+    case " $missing " in
+    *" $service "*)
+        $SUDO deb-systemd-helper disable "$service.service" >/dev/null 2>&1 || true
+        $SUDO update-rc.d "$service" disable >/dev/null 2>&1 || true
+        ;;
+    esac
+done
+if [ -n "$ownPolicy" ]; then
+    $SUDO rm -f $policy
+    trap - EXIT
+fi

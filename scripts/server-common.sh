@@ -25,21 +25,32 @@ running() {
     [ -s "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null
 }
 
-# Ends the server by its pid: TERM, then KILL if it has not gone after 5 s.
+# True while process $1 runs; one that has ended but is not yet reaped (a zombie, state Z) counts as ended.
+alive() {
+    kill -0 "$1" 2>/dev/null || return 1
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
+    [ "$state" != Z ]
+}
+
+# Ends process $1: TERM, then KILL if it has not gone after 5 s.
+end_process() {
+    kill -TERM "$1" 2>/dev/null || return 0
+    tries=0
+    while alive "$1"; do
+        tries=$((tries + 1))
+        if [ $tries -gt 50 ]; then
+            kill -KILL "$1" 2>/dev/null || true
+            break
+        fi
+        sleep 0.1
+    done
+}
+
+# Ends the server by its pid.
 stop_server() {
     if ! running; then
         echo "$name: not running under $dir" >&2
         exit 0
     fi
-    pid=$(cat "$pidfile")
-    kill -TERM "$pid"
-    tries=0
-    while kill -0 "$pid" 2>/dev/null; do
-        tries=$((tries + 1))
-        if [ $tries -gt 50 ]; then
-            kill -KILL "$pid" 2>/dev/null || true
-            break
-        fi
-        sleep 0.1
-    done
+    end_process "$(cat "$pidfile")"
 }

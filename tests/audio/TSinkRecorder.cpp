@@ -2,9 +2,21 @@
 
 #include "TPulseConnection.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+
+namespace {
+
+double WallNowMs() {
+    using namespace std::chrono;
+    return double(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
+}
+
+} // namespace
 
 TSinkRecorder::TSinkRecorder() : FConnection(std::make_unique<TPulseConnection>("velto-test-recorder")) {}
 
@@ -17,7 +29,9 @@ TSinkRecorder::~TSinkRecorder() {
     }
 }
 
-bool TSinkRecorder::Start(const char* source) {
+bool TSinkRecorder::Start(const char* source, const QByteArray& server) {
+    if (!server.isEmpty())
+        FConnection = std::make_unique<TPulseConnection>("velto-test-recorder", server);
     TPulseConnection::TLock lock(*FConnection);
     if (!FConnection->EnsureConnected()) {
         return false;
@@ -51,12 +65,28 @@ void TSinkRecorder::OnReadable(pa_stream* stream, size_t, void* data) {
             std::memcpy(self->FSamples.data() + old, chunk, size - size % sizeof(qint16));
         }
         pa_stream_drop(stream);
+        self->FFrameZeroMs.append(WallNowMs() - double(self->FSamples.size() / 2) * 1000.0 / kRate);
     }
 }
 
 qint64 TSinkRecorder::Frames() const {
     TPulseConnection::TLock lock(*FConnection);
     return FSamples.size() / 2;
+}
+
+double TSinkRecorder::WallMsOfFrame(qint64 frame) const {
+    QVector<double> zeros;
+    {
+        TPulseConnection::TLock lock(*FConnection);
+        zeros = FFrameZeroMs;
+    }
+    if (zeros.isEmpty())
+        return std::numeric_limits<double>::quiet_NaN();
+    // Most pieces come at one phase of the sink's rendering, a few well before it (a pipe sink now and then runs
+    // 10 ms ahead), a few late (a busy machine): the tenth percentile stands for the usual phase.
+    const auto at = zeros.begin() + zeros.size() / 10;
+    std::nth_element(zeros.begin(), at, zeros.end());
+    return *at + double(frame) * 1000.0 / kRate;
 }
 
 QVector<qint16> TSinkRecorder::Samples(qint64 from) const {

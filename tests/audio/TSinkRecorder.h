@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QVector>
 
 #include <memory>
@@ -18,12 +19,18 @@ public:
     TSinkRecorder(const TSinkRecorder&) = delete;
     TSinkRecorder& operator=(const TSinkRecorder&) = delete;
 
-    // Connects to the monitor of the sink; false when there is no server or no such source.
-    bool Start(const char* source);
+    // Connects to the monitor of the sink, on `server` or else the session's own; false when there is no server or
+    // no such source.
+    bool Start(const char* source, const QByteArray& server = {});
     // Frames received so far: a mark for "now", late by the recording latency.
     qint64 Frames() const;
     // Interleaved left/right samples from frame `from` to the newest.
     QVector<qint16> Samples(qint64 from) const;
+
+    // When the sink handed frame `frame` to its monitor, in milliseconds since the epoch (the wall clock the
+    // program's begin seconds are on), from the arrival times of the recording's pieces: to about a millisecond
+    // once pieces have come for a second or so; NaN before the first one.
+    double WallMsOfFrame(qint64 frame) const;
 
     static qint64 FramesOf(int ms) { return qint64(ms) * kRate / 1000; }
     static int MsOf(qint64 frames) { return int(frames * 1000 / kRate); }
@@ -34,6 +41,8 @@ private:
     std::unique_ptr<TPulseConnection> FConnection;
     pa_stream* FStream = nullptr;
     QVector<qint16> FSamples;
+    // For each piece received: its arrival less the frames received so far, an estimate of frame 0's wall time.
+    QVector<double> FFrameZeroMs;
 };
 
 // What a recording holds, in windows of 5 ms (more than a period of the test tones).

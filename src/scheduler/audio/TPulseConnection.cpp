@@ -1,5 +1,7 @@
 #include "TPulseConnection.h"
 
+#include <utility>
+
 namespace {
 
 struct TTimer {
@@ -9,7 +11,8 @@ struct TTimer {
 
 } // namespace
 
-TPulseConnection::TPulseConnection(const char* clientName) : FClientName(clientName) {
+TPulseConnection::TPulseConnection(const char* clientName, QByteArray server)
+    : FClientName(clientName), FServer(std::move(server)) {
     FMainloop = pa_threaded_mainloop_new();
     pa_threaded_mainloop_set_name(FMainloop, "velto-pulse");
     pa_threaded_mainloop_start(FMainloop);
@@ -47,7 +50,8 @@ bool TPulseConnection::EnsureConnected() {
     pa_context_set_state_callback(
         FContext, [](pa_context*, void* self) { static_cast<TPulseConnection*>(self)->Signal(); }, this);
     // No autospawn: starting a daemon would hold the caller far longer than a few milliseconds.
-    if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    if (pa_context_connect(FContext, FServer.isEmpty() ? nullptr : FServer.constData(), PA_CONTEXT_NOAUTOSPAWN,
+                           nullptr) < 0) {
         Disconnect();
         return false;
     }

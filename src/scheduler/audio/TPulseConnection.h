@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
@@ -12,7 +14,8 @@ public:
     // Nothing normal waits this long; it only bounds the wait for a server that accepts but does not answer.
     static constexpr std::chrono::milliseconds kTimeout{300};
 
-    explicit TPulseConnection(const char* clientName);
+    // An empty server means the session's own (PULSE_SERVER or the default).
+    explicit TPulseConnection(const char* clientName, QByteArray server = {});
     ~TPulseConnection();
     TPulseConnection(const TPulseConnection&) = delete;
     TPulseConnection& operator=(const TPulseConnection&) = delete;
@@ -48,4 +51,5 @@ private:
     pa_threaded_mainloop* FMainloop = nullptr;
     pa_context* FContext = nullptr;
     const char* FClientName;
+    QByteArray FServer;
 };
