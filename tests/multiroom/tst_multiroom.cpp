@@ -19,7 +19,7 @@ private slots:
                 qPrintable(missing + QStringLiteral(" is missing (scripts/install-deps.sh --test)")));
         TCampus campus(QStringLiteral(VELTO_TEST_DATA_DIR "/../../scripts/multiroom-demo.sh"),
                        QStringLiteral(VELTO_BIN_DIR));
-        QVERIFY2(campus.Start(6), qPrintable(campus.Error()));
+        QVERIFY2(campus.Start(10), qPrintable(campus.Error()));
         QVERIFY(campus.WaitForSoundToEnd(20000));
 
         const double beginMs = double(campus.BeginMs());
