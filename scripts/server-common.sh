@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Shared by scripts/sound-server.sh, scripts/pipewire-server.sh and scripts/x-server.sh (sourced, not run): the
 # command-line checks, the failure report, the wait for an answer, the sound servers' environment and the pid-file
 # handling of a private server under DIR. The sourcing script sets `name` first and `pidfile` after `check_args`;
@@ -106,7 +107,7 @@ set_pulse_env() {
     PULSE_SERVER=unix:$dir/run/pulse/native
     PULSE_COOKIE=$dir/cookie
     XDG_CONFIG_HOME=$dir/config
-    # shellcheck disable=SC2086
+    # shellcheck disable=SC2086,SC2163
     export $pulse_vars
 }
 
