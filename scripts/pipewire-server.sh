@@ -105,6 +105,12 @@ start)
     ;;
 stop)
     stop_server
+    # A PulseAudio daemon that a test started in pipewire-pulse's place (scripts/sound-server.sh on the same DIR
+    # finds pipewire-pulse's pid file and so can replace it) goes too.
+    pidfile=$PULSE_RUNTIME_PATH/pid
+    if running; then
+        stop_pid "$(cat "$pidfile")"
+    fi
     ;;
 *)
     usage
