@@ -4,7 +4,8 @@
 #   eval "$(scripts/pipewire-server.sh start DIR)"   starts it, waits until it answers, prints the env to use it
 #                                                   (the same lines as sound-server.sh)
 #   scripts/pipewire-server.sh stop DIR              stops it by its pids
-# When start fails it also prints "false", so that the caller's eval fails too (and `set -e` stops there).
+# When start fails it stops what it had started and prints "false", so that the caller's eval fails too (and
+# `set -e` stops there).
 # Four processes, all under DIR: a session bus of its own (dbus-daemon), pipewire, the session manager
 # (wireplumber) and the PulseAudio service (pipewire-pulse). Their runtime, configuration and state directories
 # are DIR's; the session manager looks at no hardware (no ALSA, Bluetooth or camera monitor). Works as root
@@ -15,7 +16,7 @@
 # audio tests, bench_timing, bench_audio) sees a running sink and not that wake-up; a new stream still waits for
 # the session manager to link it to the sink.
 set -eu
-trap 'status=$?; [ $status -eq 0 ] || echo false' EXIT
+trap 'status=$?; if [ $status -ne 0 ]; then [ -z "${started:-}" ] || stop_server >/dev/null 2>&1; echo false; fi' EXIT
 
 name=pipewire-server
 . "$(dirname "$0")/server-common.sh"
@@ -93,6 +94,7 @@ start)
     make_pulse_dirs
     write_config
     : >"$pidfile"
+    started=1
     start_process "$dir/dbus.log" dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile
     wait_for "$dir/dbus.log" test -S "$dir/run/bus"
     start_process "$dir/pipewire.log" pipewire
