@@ -1,17 +1,24 @@
 #!/bin/sh
-# Installs the Debian packages needed to build and run the program (and, with --test, to test it).
+# Installs the Debian packages needed to build and run the program (with --test, to test it; with --bench, to test
+# it and to run the benchmarks, which also measure on PipeWire).
 set -eu
 # The program: build tools, Qt Core/Gui/Widgets/Network, SQLCipher, libmpg123, the PulseAudio client library, and
 # the fonts it asks for, plus what the package build needs (icon rendering, dpkg-shlibdeps). It plays through the
 # session's sound server, so that server is not installed here.
 PKGS="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libsqlcipher-dev libmpg123-dev libpulse-dev \
 libical-dev fonts-wqy-microhei fonts-liberation2 librsvg2-bin dpkg-dev file"
-if [ "${1:-}" = "--test" ]; then
+if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--bench" ]; then
     # The private sound server and pactl, the fixtures' and benchmarks' encoder and player, the desktop-entry
     # check, the sqlcipher shell, the format check (clang-format over git ls-files), the person layer's X
     # server, input, window properties and screenshots, the package checks, and Snapcast for the multi-room test.
     PKGS="$PKGS pulseaudio pulseaudio-utils lame mpg123 desktop-file-utils sqlcipher clang-format git xvfb xdotool \
 x11-utils imagemagick appstream lintian snapserver snapclient"
+fi
+if [ "${1:-}" = "--bench" ]; then
+    # PipeWire with its PulseAudio service and session manager, and the session bus they talk on, for
+    # scripts/pipewire-server.sh. They sit beside pulseaudio without conflict, and without systemd nothing starts
+    # them (their user units are all that would).
+    PKGS="$PKGS pipewire pipewire-pulse wireplumber dbus-daemon"
 fi
 missing=""
 for p in $PKGS; do

@@ -35,7 +35,7 @@ shift 2
 # Ends every process named by the pid files given, all at once (each takes a while to go).
 stop_pids() {
     for file in "$@"; do
-        [ ! -s "$file" ] || (end_process "$(cat "$file")"; rm -f "$file") &
+        [ ! -s "$file" ] || (stop_pid "$(cat "$file")"; rm -f "$file") &
     done
     wait
 }
