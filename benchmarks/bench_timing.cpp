@@ -2,6 +2,7 @@
 // is longer); the figures are the times from the start of S to the first sound at the sink (negative: early),
 // and from the start of S+1 to silence. Run with the env of scripts/sound-server.sh (scripts/bench.sh does).
 #include "../tests/audio/TSinkRecorder.h"
+#include "IniHelper.h"
 #include "SqliteHelper.h"
 #include "TPulseDeviceVolume.h"
 #include "TPulseMediaPlayer.h"
@@ -11,6 +12,7 @@
 #include "uCreateDatabase.h"
 #include "uListViews.h"
 #include "uPowerControl.h"
+#include "uSettingsKeys.h"
 #include "ufrmMain.h"
 
 #include <QApplication>
@@ -46,28 +48,28 @@ struct TWatch {
         qint64 start = -1;
         while ((start = TSoundProfile(Recorder.Samples(mark)).StartOfSound()) < 0)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        SoundAtMs = NowMs();
         const qint64 soundFrame = mark + start;
         for (;;) {
             const qint64 frames = Recorder.Frames();
             // Only silence well after the sound began counts as its end.
             if (frames > soundFrame + TSinkRecorder::FramesOf(200) &&
-                TSoundProfile(Recorder.Samples(frames - TSinkRecorder::FramesOf(10))).StartOfSound() < 0) {
-                // Timed from the first sound by the recording itself, to the frame.
-                const QVector<qint16> samples = Recorder.Samples(mark);
-                qint64 first = -1;
-                qint64 last = -1;
-                for (qint64 i = 0; i < samples.size(); ++i) {
-                    if (std::abs(samples[i]) > TSoundProfile::kThreshold) {
-                        first = first < 0 ? i / 2 : first;
-                        last = i / 2;
-                    }
-                }
-                SilenceAtMs = SoundAtMs + TSinkRecorder::MsOf(last + 1 - first);
-                return;
-            }
+                TSoundProfile(Recorder.Samples(frames - TSinkRecorder::FramesOf(10))).StartOfSound() < 0)
+                break;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        // Dated to the frame by the recording itself: when the sink handed the first and the last sounding frame
+        // to its monitor, whatever size of pieces the monitor delivers in.
+        const QVector<qint16> samples = Recorder.Samples(mark);
+        qint64 first = -1;
+        qint64 last = -1;
+        for (qint64 i = 0; i < samples.size(); ++i) {
+            if (std::abs(samples[i]) > TSoundProfile::kThreshold) {
+                first = first < 0 ? i / 2 : first;
+                last = i / 2;
+            }
+        }
+        SoundAtMs = qint64(std::llround(Recorder.WallMsOfFrame(mark + first)));
+        SilenceAtMs = qint64(std::llround(Recorder.WallMsOfFrame(mark + last + 1)));
     }
 };
 
@@ -92,6 +94,11 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     QTest::qWait(2000); // an idle null sink starts late until a low-latency recorder has run a while
+
+    // 输出延迟补偿 for the runs, e.g. for a server that reports less delay than its output has.
+    const QString outputDelay = qEnvironmentVariable("VELTO_BENCH_OUTPUT_DELAY");
+    if (!outputDelay.isEmpty())
+        IniWriteString(kSettingsSection, kOutputDelayKey, outputDelay, kConfigFile);
 
     TSystemClock clock;
     TPulseMediaPlayer player;
@@ -173,7 +180,7 @@ int main(int argc, char* argv[]) {
     line(QStringLiteral("begin second to first sound at the sink"), toSound);
     line(QStringLiteral("end second to silence at the sink"), toSilence);
     line(QStringLiteral("begin second to first sound, 2 s stall across it"), stalledToSound);
-    QTextStream(stdout) << "(measured at the sink monitor, which delivers in pieces of about 10 ms: upper bounds)\n";
+    QTextStream(stdout) << "(when the sink handed the sound to its monitor, dated from the recording's arrival times)\n";
     SetAppFolder(QString());
     return 0;
 }
