@@ -106,8 +106,8 @@ for n in "$inSeconds" "$buffer" ${delay:+"$delay"}; do
 done
 # Snapcast plays a chunk its buffer after snapserver read it from the FIFO, and the pipe sink hands sound to the
 # FIFO a little before it counts it as played; OutputDelay is the part of that the program cannot see (measured
-# with bench_multiroom: the rooms hear the pipe sink's sound the buffer plus 20 to 55 ms later, 30 in the median).
-[ -n "$delay" ] || delay=$((buffer + 30))
+# with bench_multiroom: the rooms hear the pipe sink's sound the buffer plus 40 to 60 ms later, 45 in the median).
+[ -n "$delay" ] || delay=$((buffer + 45))
 music=$(cd "$(dirname "$music")" && pwd)/$(basename "$music")
 bin=$(cd "$bin" && pwd)
 [ -f "$music" ] || fail "no music file $music"
@@ -122,11 +122,7 @@ fi
 trap 'status=$?; if [ $status -ne 0 ]; then stop_all; echo false; fi' EXIT
 trap 'exit 1' INT TERM
 
-# The bell machine: its only output is the pipe sink (so also its default).
 fifo=$dir/snapfifo
-eval "$("$here/sound-server.sh" start "$dir/bell" --pipe-sink "$fifo")"
-bellServer=$PULSE_SERVER
-
 # snapserver on 127.0.0.1 only: the audio stream for the rooms and the JSON-RPC control (room volumes); no HTTP.
 streamPort=$(free_port)
 controlPort=$(free_port "$streamPort")
@@ -143,12 +139,19 @@ port = $controlPort
 [stream]
 bind_to_address = 127.0.0.1
 port = $streamPort
-source = pipe://$fifo?name=bell&sampleformat=44100:16:2&mode=read
+source = pipe://$fifo?name=bell&sampleformat=44100:16:2&mode=create
 buffer = $buffer
 [logging]
 sink = file:$dir/snapserver.log
 EOF
-snapserver -c "$dir/snapserver.conf" >"$dir/snapserver.out" 2>&1 &
+# Snapcast reads the FIFO and plays in real time: a read that comes late (a busy machine, the program starting)
+# makes snapserver resync, and every room then rings that much later for good. Where allowed they run at a
+# higher priority than the rest, as the services of a real bell machine should (docs/multiroom.md).
+realtime=
+if nice -n -10 true 2>/dev/null; then
+    realtime="nice -n -10"
+fi
+$realtime snapserver -c "$dir/snapserver.conf" >"$dir/snapserver.out" 2>&1 &
 echo $! >"$dir/snapserver.pid"
 tries=0
 until listening "$streamPort" && listening "$controlPort"; do
@@ -158,11 +161,16 @@ until listening "$streamPort" && listening "$controlPort"; do
     sleep 0.1
 done
 
+# The bell machine: its only output is the pipe sink (so also its default). It starts once snapserver reads the
+# FIFO: sound written before that would wait in the FIFO and delay every bell by as much, for good.
+eval "$("$here/sound-server.sh" start "$dir/bell" --pipe-sink "$fifo")"
+bellServer=$PULSE_SERVER
+
 # Two rooms, each its own sound server and snapclient.
 for room in room1 room2; do
     (
         eval "$("$here/sound-server.sh" start "$dir/$room")"
-        snapclient --host 127.0.0.1 --port "$streamPort" --hostID "$room" --player pulse \
+        $realtime snapclient --host 127.0.0.1 --port "$streamPort" --hostID "$room" --player pulse \
             --logsink "file:$dir/$room/snapclient.log" >"$dir/$room/snapclient.out" 2>&1 &
         echo $! >"$dir/$room/snapclient.pid"
         tries=0

@@ -34,6 +34,8 @@ struct TPulseMediaPlayer::TPlayback {
     // A new sample rate the decoder switched to, waiting until the sound of the old one has played out.
     long PendingRate = 0;
     bool EndOfData = false;
+    // Opened, not yet started: nothing is written until Play or PlayIn says from when.
+    bool Held = true;
     // Monotonic times (pa_rtclock) at which the first sound is to be heard and the sound is to end; 0: none.
     pa_usec_t StartAt = 0;
     pa_usec_t EndAt = 0;
@@ -177,7 +179,7 @@ void OnWritable(pa_stream* stream, size_t, void* data) {
     if (wanted == static_cast<size_t>(-1))
         return;
     wanted -= wanted % kFrameBytes;
-    if (playback->EndOfData || playback->PendingRate != 0)
+    if (playback->Held || playback->EndOfData || playback->PendingRate != 0)
         return;
     if (playback->StartAt != 0)
         wanted = WriteLeadIn(stream, playback, wanted);
@@ -388,7 +390,8 @@ void TPulseMediaPlayer::Open() {
     attr.fragsize = static_cast<uint32_t>(-1);
     pa_stream_set_state_callback(playback->Stream, OnStreamState, playback.get());
     pa_stream_set_write_callback(playback->Stream, OnWritable, playback.get());
-    // Corked until Play; the buffer fills meanwhile, so Play is heard at once.
+    // Corked and empty until Play or PlayIn, which fill the buffer before they uncork: a timed start begins with
+    // silence, and no music written ahead has to be flushed (a flush makes a pipe sink stall its output).
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE |
                                        PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
@@ -420,11 +423,22 @@ void TPulseMediaPlayer::Cork(bool cork) {
     }
 }
 
+void TPulseMediaPlayer::Start() {
+    TPulseConnection::TLock lock(*FConnection);
+    // The first write happens here, under the lock, so the buffer is full before the stream runs.
+    FPlayback->Held = false;
+    OnWritable(FPlayback->Stream, 0, FPlayback.get());
+    Cork(false);
+    FRequested = TMPModes::Playing;
+}
+
 void TPulseMediaPlayer::Play() {
     switch (Mode()) {
     case TMPModes::NotReady:
         throw NoDeviceError();
     case TMPModes::Open:
+        Start();
+        break;
     case TMPModes::Paused:
         Cork(false);
         FRequested = TMPModes::Playing;
@@ -465,27 +479,9 @@ void TPulseMediaPlayer::PlayIn(qint32 ms) {
         Play();
         return;
     }
-    {
-        TPulseConnection::TLock lock(*FConnection);
-        TPlayback& playback = *FPlayback;
-        pa_stream* stream = playback.Stream;
-        // The music written while the stream was corked is dropped and written again after the silence.
-        if (playback.Drain != nullptr) {
-            pa_operation_cancel(playback.Drain);
-            pa_operation_unref(playback.Drain);
-            playback.Drain = nullptr;
-        }
-        if (pa_operation* op = pa_stream_flush(stream, nullptr, nullptr))
-            pa_operation_unref(op);
-        mpg123_seek(playback.Decoder, 0, SEEK_SET);
-        playback.EndOfData = false;
-        playback.PendingRate = 0;
-        playback.StartAt = pa_rtclock_now() + static_cast<pa_usec_t>(ms) * PA_USEC_PER_MSEC;
-        OnWritable(stream, 0, &playback);
-        if (pa_operation* op = pa_stream_cork(stream, 0, nullptr, nullptr))
-            pa_operation_unref(op);
-    }
-    FRequested = TMPModes::Playing;
+    TPulseConnection::TLock lock(*FConnection);
+    FPlayback->StartAt = pa_rtclock_now() + static_cast<pa_usec_t>(ms) * PA_USEC_PER_MSEC;
+    Start();
 }
 
 void TPulseMediaPlayer::StopIn(qint32 ms) {

@@ -41,6 +41,8 @@ public:
 
 private:
     void Cork(bool cork);
+    // Writes the first of the music (or the silence before a timed start) and uncorks.
+    void Start();
 
     std::unique_ptr<TPulseConnection> FConnection;
     QString FFileName;
