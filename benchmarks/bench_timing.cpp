@@ -180,7 +180,8 @@ int main(int argc, char* argv[]) {
     line(QStringLiteral("begin second to first sound at the sink"), toSound);
     line(QStringLiteral("end second to silence at the sink"), toSilence);
     line(QStringLiteral("begin second to first sound, 2 s stall across it"), stalledToSound);
-    QTextStream(stdout) << "(when the sink handed the sound to its monitor, dated from the recording's arrival times)\n";
+    QTextStream(stdout)
+        << "(when the sink handed the sound to its monitor, dated from the recording's arrival times)\n";
     SetAppFolder(QString());
     return 0;
 }
