@@ -78,10 +78,11 @@ void TPlayback::StartMusic(bool prepared) {
         FPlayer.Resume();
         FPlayer.Play();
     } else {
-        if (!prepared) {
+        if (!prepared)
             FPlayer.Open();
-            FPlayer.Play();
-        }
+        // A prepared music is already under way, and this leaves it so; one paused meanwhile (with a 暂停 still
+        // enabled from a test listening) goes on.
+        FPlayer.Play();
         FLengthPending = true;
         FPendingTicks = 0;
         FState.AllTime = FState.RemainingTime = TSchedulerState::kZeroTime;

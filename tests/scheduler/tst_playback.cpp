@@ -312,7 +312,7 @@ private slots:
         QVERIFY(f.State.MusicTimerEnabled());
         QCOMPARE(f.State.AllTime, QStringLiteral("00:00:02"));
         // Taken over as it plays: not opened again, told its end.
-        QCOMPARE(f.Player.Calls, (QStringList{"open /music/bell.mp3", playIn, stopIn}));
+        QCOMPARE(f.Player.Calls, (QStringList{"open /music/bell.mp3", playIn, "play", stopIn}));
         for (const char* second : {"08:00:01", "08:00:02", "08:00:03"})
             TickAt(f, QString::fromLatin1(second));
         QCOMPARE(f.Folder.Dump(QStringLiteral("select Status from tb_Log")), kStatusDone);
@@ -349,6 +349,19 @@ private slots:
         QCOMPARE(afterChange, QStringList{"close"});
         QCOMPARE(f.Player.Calls.size(), 3);
         QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+    }
+
+    void aPreparedMusicPausedMeanwhilePlaysAtItsSecond() {
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("上课"), kEveryDay, QStringLiteral("08:00:00"));
+        f.LoadAll();
+        CheckAt(f, QStringLiteral("07:59:58"), 500);
+        // 暂停 is still enabled after a test listening that played out; pressed now, it holds the prepared music.
+        f.Playback.PauseMusic();
+        QCOMPARE(f.Player.Mode(), TMPModes::Paused);
+        CheckAt(f, QStringLiteral("08:00:00"), 5);
+        QCOMPARE(f.Player.Mode(), TMPModes::Playing);
+        QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
     }
 
     void onlyAnIdlePlayerPrepares() {
