@@ -305,7 +305,6 @@ private slots:
     }
 
 private:
-    static bool Pactl(const QStringList& args) { return TSinkVolumeGuard::Pactl(args); }
     // The default sink's raw front-left and front-right levels, as the server reports them.
     static QList<int> SinkLevels() {
         QList<int> levels;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "../support/uPactl.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -27,16 +28,6 @@ public:
         for (auto it = level.globalMatch(QString::fromUtf8(out)); it.hasNext();)
             levels << it.next().captured(1);
         return levels;
-    }
-
-    static bool Pactl(const QStringList& args, QByteArray* output = nullptr) {
-        QProcess pactl;
-        pactl.start(QStringLiteral("pactl"), args);
-        if (!pactl.waitForFinished(5000) || pactl.exitStatus() != QProcess::NormalExit || pactl.exitCode() != 0)
-            return false;
-        if (output)
-            *output = pactl.readAllStandardOutput();
-        return true;
     }
 
 private:

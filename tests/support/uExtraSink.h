@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "uPactl.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,16 +32,6 @@ public:
         const bool done = Pactl({QStringLiteral("unload-module"), FModule});
         FModule.clear();
         return done;
-    }
-
-    static bool Pactl(const QStringList& args, QByteArray* output = nullptr) {
-        QProcess pactl;
-        pactl.start(QStringLiteral("pactl"), args);
-        if (!pactl.waitForFinished(5000) || pactl.exitStatus() != QProcess::NormalExit || pactl.exitCode() != 0)
-            return false;
-        if (output)
-            *output = pactl.readAllStandardOutput();
-        return true;
     }
 
 private:
