@@ -162,7 +162,7 @@ void SilenceTail(pa_stream* stream, qint64 frames) {
 // bytes of music that may follow in this write.
 size_t WriteLeadIn(pa_stream* stream, TPlayback* playback, size_t wanted) {
     const std::optional<qint64> frames = FramesUntil(stream, *playback, playback->StartAt);
-    // Without timing yet (just after a flush) silence fills the buffer; the music follows in a later write.
+    // Without timing yet (a stream just made) silence fills the buffer; the music follows in a later write.
     const size_t silence =
         frames ? std::min(wanted, static_cast<size_t>(std::max<qint64>(*frames, 0)) * kFrameBytes) : wanted;
     WriteSilence(stream, silence, 0);
@@ -391,7 +391,8 @@ void TPulseMediaPlayer::Open() {
     pa_stream_set_state_callback(playback->Stream, OnStreamState, playback.get());
     pa_stream_set_write_callback(playback->Stream, OnWritable, playback.get());
     // Corked and empty until Play or PlayIn, which fill the buffer before they uncork: a timed start begins with
-    // silence, and no music written ahead has to be flushed (a flush makes a pipe sink stall its output).
+    // silence, and no music written ahead has to be flushed (on a pipe sink read by snapserver, such a flush came
+    // with snapserver resyncing now and then, and every room ringing later from then on).
     const auto flags =
         static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE |
                                        PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
