@@ -361,7 +361,13 @@ void TestAudio::pauseHoldsAndGoesOn() {
 
     // Silent while paused, and the two pieces add up to the whole music: nothing lost, nothing repeated.
     const TSoundProfile sound(FRecorder->Samples(mark));
-    QCOMPARE(sound.Runs().size(), 2);
+    QString runs;
+    for (const TSoundProfile::TRun& run : sound.Runs())
+        runs += QStringLiteral(" %1-%2 ms").arg(TSinkRecorder::MsOf(run.First)).arg(TSinkRecorder::MsOf(run.Last));
+    QVERIFY2(sound.Runs().size() == 2, qPrintable(QStringLiteral("paused at %1 ms, went on at %2 ms, heard:%3")
+                                                      .arg(TSinkRecorder::MsOf(pausedAt))
+                                                      .arg(TSinkRecorder::MsOf(resumedAt))
+                                                      .arg(runs)));
     QVERIFY(sound.Runs()[0].Last <= pausedAt + TSinkRecorder::FramesOf(kStopMs));
     QVERIFY(sound.Runs()[1].First >= resumedAt - TSoundProfile::kWindowFrames);
     const int heardMs = TSinkRecorder::MsOf(sound.SoundingFrames());
