@@ -63,6 +63,8 @@ void TSinkRecorder::OnReadable(pa_stream* stream, size_t, void* data) {
         self->FSamples.resize(old + qsizetype(size / sizeof(qint16)), 0);
         if (chunk != nullptr) {
             std::memcpy(self->FSamples.data() + old, chunk, size - size % sizeof(qint16));
+        } else {
+            self->FHoles.append({old / 2, self->FSamples.size() / 2});
         }
         pa_stream_drop(stream);
         self->FFrameZeroMs.append(WallNowMs() - double(self->FSamples.size() / 2) * 1000.0 / kRate);
@@ -87,6 +89,11 @@ double TSinkRecorder::WallMsOfFrame(qint64 frame) const {
     const auto at = zeros.begin() + zeros.size() / 10;
     std::nth_element(zeros.begin(), at, zeros.end());
     return *at + double(frame) * 1000.0 / kRate;
+}
+
+QVector<std::pair<qint64, qint64>> TSinkRecorder::Holes() const {
+    TPulseConnection::TLock lock(*FConnection);
+    return FHoles;
 }
 
 QVector<qint16> TSinkRecorder::Samples(qint64 from) const {

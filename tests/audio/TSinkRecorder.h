@@ -4,6 +4,7 @@
 #include <QVector>
 
 #include <memory>
+#include <utility>
 
 class TPulseConnection;
 struct pa_stream;
@@ -31,6 +32,9 @@ public:
     // program's begin seconds are on), from the arrival times of the recording's pieces: to about a millisecond
     // once pieces have come for a second or so; NaN before the first one.
     double WallMsOfFrame(qint64 frame) const;
+    // Holes the server left in the recording (after the sink rewound what its monitor had already sent), as
+    // [first, last) frames: they hold silence, though the sink may have played sound there.
+    QVector<std::pair<qint64, qint64>> Holes() const;
 
     static qint64 FramesOf(int ms) { return qint64(ms) * kRate / 1000; }
     static int MsOf(qint64 frames) { return int(frames * 1000 / kRate); }
@@ -43,6 +47,7 @@ private:
     QVector<qint16> FSamples;
     // For each piece received: its arrival less the frames received so far, an estimate of frame 0's wall time.
     QVector<double> FFrameZeroMs;
+    QVector<std::pair<qint64, qint64>> FHoles;
 };
 
 // What a recording holds, in windows of 5 ms (more than a period of the test tones).

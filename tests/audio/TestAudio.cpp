@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -358,18 +359,35 @@ void TestAudio::pauseHoldsAndGoesOn() {
     QCOMPARE(FPlayer.Mode(), TMPModes::Playing);
     QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 5000);
     QTest::qWait(300);
+    const QVector<std::pair<qint64, qint64>> holes = FRecorder->Holes();
 
     // Silent while paused, and the two pieces add up to the whole music: nothing lost, nothing repeated.
     const TSoundProfile sound(FRecorder->Samples(mark));
-    QString runs;
-    for (const TSoundProfile::TRun& run : sound.Runs())
-        runs += QStringLiteral(" %1-%2 ms").arg(TSinkRecorder::MsOf(run.First)).arg(TSinkRecorder::MsOf(run.Last));
-    QVERIFY2(sound.Runs().size() == 2, qPrintable(QStringLiteral("paused at %1 ms, went on at %2 ms, heard:%3")
-                                                      .arg(TSinkRecorder::MsOf(pausedAt))
-                                                      .arg(TSinkRecorder::MsOf(resumedAt))
-                                                      .arg(runs)));
-    QVERIFY(sound.Runs()[0].Last <= pausedAt + TSinkRecorder::FramesOf(kStopMs));
-    QVERIFY(sound.Runs()[1].First >= resumedAt - TSoundProfile::kWindowFrames);
+    // A gap that lies wholly in a hole of the recording is the recording's, not the player's: the sink rewinds
+    // at a pause and at going on, and its monitor may then skip what it had already sent.
+    QString heard;
+    QVector<TSoundProfile::TRun> pieces;
+    for (const TSoundProfile::TRun& run : sound.Runs()) {
+        heard += QStringLiteral(" %1-%2 ms").arg(TSinkRecorder::MsOf(run.First)).arg(TSinkRecorder::MsOf(run.Last));
+        const bool bridged = !pieces.isEmpty() && std::any_of(holes.begin(), holes.end(), [&](const auto& hole) {
+            return hole.first - mark <= pieces.last().Last + TSoundProfile::kWindowFrames &&
+                   hole.second - mark >= run.First - TSoundProfile::kWindowFrames;
+        });
+        if (bridged)
+            pieces.last().Last = run.Last;
+        else
+            pieces.append(run);
+    }
+    for (const auto& hole : holes)
+        heard += QStringLiteral(" (hole %1-%2 ms)")
+                     .arg(TSinkRecorder::MsOf(hole.first - mark))
+                     .arg(TSinkRecorder::MsOf(hole.second - mark));
+    QVERIFY2(pieces.size() == 2, qPrintable(QStringLiteral("paused at %1 ms, went on at %2 ms, heard:%3")
+                                                .arg(TSinkRecorder::MsOf(pausedAt))
+                                                .arg(TSinkRecorder::MsOf(resumedAt))
+                                                .arg(heard)));
+    QVERIFY(pieces[0].Last <= pausedAt + TSinkRecorder::FramesOf(kStopMs));
+    QVERIFY(pieces[1].First >= resumedAt - TSoundProfile::kWindowFrames);
     const int heardMs = TSinkRecorder::MsOf(sound.SoundingFrames());
     QVERIFY2(std::abs(heardMs - FPlayer.Length()) <= 15,
              qPrintable(QStringLiteral("heard %1 ms, length %2 ms").arg(heardMs).arg(FPlayer.Length())));
