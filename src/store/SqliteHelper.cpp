@@ -1,7 +1,6 @@
 #include "SqliteHelper.h"
 
 #include "ESQLiteException.h"
-#include "TSQLiteDatabase.h"
 #include "uMessages.h"
 
 #include <QtGlobal>
@@ -12,19 +11,24 @@ QByteArray DatabaseKey() {
     return key.isEmpty() ? QByteArrayLiteral("tor&bex") : key;
 }
 
-std::unique_ptr<TSQLiteTable> OpenQuery(const QString& sql, const QString& dbFile) {
-    TSQLiteDatabase db(AppFile(dbFile), DatabaseKey());
-    return db.GetTable(sql);
+std::unique_ptr<TSQLiteTable> OpenQuery(const QString& sql, const TSqlParams& params) {
+    TSQLiteDatabase db(AppFile(kDataDll), DatabaseKey());
+    return db.GetTable(sql, params);
 }
 
-bool RecordExists(const QString& sql, const QString& dbFile) {
-    return OpenQuery(sql, dbFile)->Count() > 0;
+void ForEachRow(const QString& sql, const TSqlParams& params, const std::function<void(const TSQLiteRow&)>& onRow) {
+    TSQLiteDatabase db(AppFile(kDataDll), DatabaseKey());
+    db.ForEachRow(sql, params, onRow);
 }
 
-bool ExecSql(const QString& sql, const QString& dbFile) {
-    TSQLiteDatabase db(AppFile(dbFile), DatabaseKey());
+bool RecordExists(const QString& sql, const TSqlParams& params) {
+    return OpenQuery(sql, params)->Count() > 0;
+}
+
+bool ExecSql(const QString& sql, const TSqlParams& params) {
+    TSQLiteDatabase db(AppFile(kDataDll), DatabaseKey());
     try {
-        db.ExecSQL(sql);
+        db.ExecSQL(sql, params);
         return true;
     } catch (const ESQLiteException& e) {
         Messages().ShowPlain(e.Message());
@@ -32,14 +36,27 @@ bool ExecSql(const QString& sql, const QString& dbFile) {
     }
 }
 
-bool InsertRecord(const QString& sql, const QString& dbFile) {
-    return ExecSql(sql, dbFile);
+bool InsertRecord(const QString& sql, const TSqlParams& params) {
+    return ExecSql(sql, params);
 }
 
-bool UpdateRecord(const QString& sql, const QString& dbFile) {
-    return ExecSql(sql, dbFile);
+bool UpdateRecord(const QString& sql, const TSqlParams& params) {
+    return ExecSql(sql, params);
 }
 
-bool DeleteRecord(const QString& sql, const QString& dbFile) {
-    return ExecSql(sql, dbFile);
+bool DeleteRecord(const QString& sql, const TSqlParams& params) {
+    return ExecSql(sql, params);
+}
+
+bool ExecInTransaction(const std::function<void(TSQLiteDatabase&)>& work) {
+    TSQLiteDatabase db(AppFile(kDataDll), DatabaseKey());
+    try {
+        TSQLiteTransaction transaction(db);
+        work(db);
+        transaction.Commit();
+        return true;
+    } catch (const ESQLiteException& e) {
+        Messages().ShowPlain(e.Message());
+        return false;
+    }
 }

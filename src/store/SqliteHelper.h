@@ -1,11 +1,13 @@
 #pragma once
 
+#include "TSQLiteDatabase.h"
 #include "TSQLiteTable.h"
 #include "uAppFile.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The database file every caller uses, relative to the program's folder.
@@ -14,12 +16,22 @@ inline const QString kDataDll = QStringLiteral("Data\\Data.dll");
 // The database key: the environment variable VELTO_DB_KEY, or the built-in default when it is unset or empty.
 QByteArray DatabaseKey();
 
-// Runs sql as a query on the keyed database; every failure propagates as ESQLiteException.
-std::unique_ptr<TSQLiteTable> OpenQuery(const QString& sql, const QString& dbFile = kDataDll);
-bool RecordExists(const QString& sql, const QString& dbFile = kDataDll);
+// Every call opens its own keyed connection to the program's database and binds params to the statement's "?"
+// placeholders in order.
+
+// Runs sql as a query; every failure propagates as ESQLiteException.
+std::unique_ptr<TSQLiteTable> OpenQuery(const QString& sql, const TSqlParams& params = {});
+// Runs sql as a query and hands each row to onRow as it is read: the memory a long list costs is what the
+// caller keeps of it. Every failure propagates.
+void ForEachRow(const QString& sql, const TSqlParams& params, const std::function<void(const TSQLiteRow&)>& onRow);
+bool RecordExists(const QString& sql, const TSqlParams& params = {});
 // Runs a statement without rows. A failing statement is shown in the plain box and gives false;
 // a failure to open the database propagates.
-bool ExecSql(const QString& sql, const QString& dbFile = kDataDll);
-bool InsertRecord(const QString& sql, const QString& dbFile = kDataDll);
-bool UpdateRecord(const QString& sql, const QString& dbFile = kDataDll);
-bool DeleteRecord(const QString& sql, const QString& dbFile = kDataDll);
+bool ExecSql(const QString& sql, const TSqlParams& params = {});
+bool InsertRecord(const QString& sql, const TSqlParams& params = {});
+bool UpdateRecord(const QString& sql, const TSqlParams& params = {});
+bool DeleteRecord(const QString& sql, const TSqlParams& params = {});
+// Runs work on one connection inside one transaction: committed when work returns, rolled back whole when it
+// throws. A failing statement is shown in the plain box and gives false (nothing was written); a failure to open
+// the database propagates.
+bool ExecInTransaction(const std::function<void(TSQLiteDatabase&)>& work);

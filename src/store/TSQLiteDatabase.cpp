@@ -142,8 +142,9 @@ void TSQLiteDatabase::RaiseError(const QString& message, const QString& sql) con
     throw ESQLiteException(message);
 }
 
-// Prepares the first statement of sql; the statement is finalized when the result goes out of scope.
-std::unique_ptr<TStatement> TSQLiteDatabase::Prepare(const QString& sql) const {
+// Prepares the first statement of sql and binds params to its placeholders; the statement is finalized when the
+// result goes out of scope.
+std::unique_ptr<TStatement> TSQLiteDatabase::Prepare(const QString& sql, const TSqlParams& params) const {
     sqlite3_stmt* raw = nullptr;
     const int rc = sqlite3_prepare16_v2(FDB, sql.utf16(), -1, &raw, nullptr);
     auto stmt = std::make_unique<TStatement>(raw);
@@ -151,11 +152,41 @@ std::unique_ptr<TStatement> TSQLiteDatabase::Prepare(const QString& sql) const {
         RaiseError(QStringLiteral("Error executing SQL"), sql);
     if (!raw)
         RaiseError(QStringLiteral("Could not prepare SQL statement"), sql);
+    if (params.size() != sqlite3_bind_parameter_count(raw))
+        throw ESQLiteException(QStringLiteral("Error binding SQL parameters: %1 given, %2 expected.\r\"%3\"")
+                                   .arg(params.size())
+                                   .arg(sqlite3_bind_parameter_count(raw))
+                                   .arg(sql));
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& value = params[i];
+        int bound = SQLITE_OK;
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            bound = sqlite3_bind_null(raw, i + 1);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+            bound = sqlite3_bind_int64(raw, i + 1, value.toLongLong());
+            break;
+        default: {
+            // Stored as UTF-8, as the statements that pasted texts stored them.
+            const QByteArray text = value.toString().toUtf8();
+            bound = sqlite3_bind_text(raw, i + 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (bound != SQLITE_OK)
+            RaiseError(QStringLiteral("Error binding SQL parameter %1").arg(i + 1), sql);
+    }
     return stmt;
 }
 
-void TSQLiteDatabase::ExecSQL(const QString& sql) {
-    const auto stmt = Prepare(sql);
+void TSQLiteDatabase::ExecSQL(const QString& sql, const TSqlParams& params) {
+    const auto stmt = Prepare(sql, params);
     sqlite3_stmt* raw = stmt->Get();
     if (sqlite3_step(raw) != SQLITE_DONE) {
         sqlite3_reset(raw);
@@ -163,16 +194,14 @@ void TSQLiteDatabase::ExecSQL(const QString& sql) {
     }
 }
 
-std::unique_ptr<TSQLiteTable> TSQLiteDatabase::GetTable(const QString& sql) {
-    const auto stmt = Prepare(sql);
-    sqlite3_stmt* raw = stmt->Get();
+int TSQLiteDatabase::Changes() const {
+    return sqlite3_changes(FDB);
+}
 
-    auto table = std::make_unique<TSQLiteTable>();
+void TSQLiteDatabase::Step(const TStatement& stmt, const QString& sql, std::vector<TSQLiteTable::TColumnKind>& kinds,
+                           const std::function<void()>& onFirst, const std::function<void()>& onRow) const {
+    sqlite3_stmt* raw = stmt.Get();
     const int columns = sqlite3_column_count(raw);
-    // Lists repeat the same texts row after row (kinds, statuses, ranges): a value equal to the one above it
-    // shares that text instead of converting and storing it again.
-    std::vector<std::optional<QByteArray>> lastBytes(static_cast<size_t>(columns));
-    std::vector<QString> lastText(static_cast<size_t>(columns));
     bool first = true;
     for (;;) {
         const int step = sqlite3_step(raw);
@@ -186,30 +215,48 @@ std::unique_ptr<TSQLiteTable> TSQLiteDatabase::GetTable(const QString& sql) {
         }
         if (first) {
             first = false;
-            for (int c = 0; c < columns; ++c) {
-                // The engine may reuse these buffers at the next call: copy at once.
-                table->FNames.push_back(Utf16(sqlite3_column_name16(raw, c)));
-                table->FKinds.push_back(
-                    KindOfDeclType(Utf16(sqlite3_column_decltype16(raw, c)), sqlite3_column_type(raw, c)));
-            }
+            for (int c = 0; c < columns; ++c)
+                kinds.push_back(KindOfDeclType(Utf16(sqlite3_column_decltype16(raw, c)), sqlite3_column_type(raw, c)));
+            if (onFirst)
+                onFirst();
         }
-        std::vector<TSQLiteTable::TValue> row;
-        row.reserve(static_cast<size_t>(columns));
+        onRow();
+    }
+}
+
+std::unique_ptr<TSQLiteTable> TSQLiteDatabase::GetTable(const QString& sql, const TSqlParams& params) {
+    const auto stmt = Prepare(sql, params);
+    sqlite3_stmt* raw = stmt->Get();
+
+    auto table = std::make_unique<TSQLiteTable>();
+    const int columns = sqlite3_column_count(raw);
+    // Lists repeat the same texts row after row (kinds, statuses, ranges): a value equal to the one above it
+    // shares that text instead of converting and storing it again.
+    std::vector<std::optional<QByteArray>> lastBytes(static_cast<size_t>(columns));
+    std::vector<QString> lastText(static_cast<size_t>(columns));
+    const auto names = [&] {
+        // The engine may reuse these buffers at the next call: copy at once.
+        for (int c = 0; c < columns; ++c)
+            table->FNames.push_back(Utf16(sqlite3_column_name16(raw, c)));
+    };
+    const auto row = [&] {
+        std::vector<TSQLiteTable::TValue> values;
+        values.reserve(static_cast<size_t>(columns));
         for (int c = 0; c < columns; ++c) {
             if (sqlite3_column_type(raw, c) == SQLITE_NULL) {
-                row.emplace_back(std::monostate{});
+                values.emplace_back(std::monostate{});
                 continue;
             }
             switch (table->FKinds[static_cast<size_t>(c)]) {
             case TSQLiteTable::TColumnKind::Integer:
-                row.emplace_back(static_cast<qint64>(sqlite3_column_int64(raw, c)));
+                values.emplace_back(static_cast<qint64>(sqlite3_column_int64(raw, c)));
                 break;
             case TSQLiteTable::TColumnKind::Real:
-                row.emplace_back(sqlite3_column_double(raw, c));
+                values.emplace_back(sqlite3_column_double(raw, c));
                 break;
             case TSQLiteTable::TColumnKind::Blob: {
                 const auto* data = static_cast<const char*>(sqlite3_column_blob(raw, c));
-                row.emplace_back(QByteArray(data, sqlite3_column_bytes(raw, c)));
+                values.emplace_back(QByteArray(data, sqlite3_column_bytes(raw, c)));
                 break;
             }
             default: {
@@ -221,12 +268,72 @@ std::unique_ptr<TSQLiteTable> TSQLiteDatabase::GetTable(const QString& sql) {
                     lastBytes[i] = bytes.toByteArray();
                     lastText[i] = QString::fromUtf8(bytes);
                 }
-                row.emplace_back(lastText[i]);
+                values.emplace_back(lastText[i]);
                 break;
             }
             }
         }
-        table->FRows.push_back(std::move(row));
-    }
+        table->FRows.push_back(std::move(values));
+    };
+    Step(*stmt, sql, table->FKinds, names, row);
     return table;
+}
+
+void TSQLiteDatabase::ForEachRow(const QString& sql, const TSqlParams& params,
+                                 const std::function<void(const TSQLiteRow&)>& onRow) {
+    const auto stmt = Prepare(sql, params);
+    std::vector<TSQLiteTable::TColumnKind> kinds;
+    const TSQLiteRow row(*stmt, kinds);
+    Step(*stmt, sql, kinds, nullptr, [&] { onRow(row); });
+}
+
+int TSQLiteRow::ColumnCount() const {
+    return sqlite3_column_count(FStmt.Get());
+}
+
+int TSQLiteRow::FieldIndex(const QString& fieldName) const {
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (Utf16(sqlite3_column_name16(FStmt.Get(), c)).compare(fieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    throw ESQLiteException(QStringLiteral("Field not found in dataset: ") + fieldName);
+}
+
+QString TSQLiteRow::FieldValByIndexAsString(int column) const {
+    sqlite3_stmt* raw = FStmt.Get();
+    const bool null = sqlite3_column_type(raw, column) == SQLITE_NULL;
+    switch (FKinds[static_cast<size_t>(column)]) {
+    case TSQLiteTable::TColumnKind::Integer:
+        return null ? QStringLiteral("0") : QString::number(static_cast<qint64>(sqlite3_column_int64(raw, column)));
+    case TSQLiteTable::TColumnKind::Real:
+        return null ? QStringLiteral("0") : QString::number(sqlite3_column_double(raw, column), 'g', 15);
+    case TSQLiteTable::TColumnKind::Date:
+    case TSQLiteTable::TColumnKind::DateTime:
+        return {};
+    case TSQLiteTable::TColumnKind::Blob:
+    case TSQLiteTable::TColumnKind::Text:
+        break;
+    }
+    if (null)
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, column)),
+                             sqlite3_column_bytes(raw, column));
+}
+
+TSQLiteTransaction::TSQLiteTransaction(TSQLiteDatabase& db) : FDB(db) {
+    FDB.ExecSQL(QStringLiteral("begin immediate"));
+}
+
+TSQLiteTransaction::~TSQLiteTransaction() {
+    if (!FOpen)
+        return;
+    try {
+        FDB.ExecSQL(QStringLiteral("rollback"));
+    } catch (const ESQLiteException&) {
+        // The engine has rolled back already (a failed commit, a full disk): nothing is left to undo.
+    }
+}
+
+void TSQLiteTransaction::Commit() {
+    FDB.ExecSQL(QStringLiteral("commit"));
+    FOpen = false;
 }
