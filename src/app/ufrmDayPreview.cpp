@@ -5,7 +5,7 @@
 #include "uEditorHelper.h"
 #include "uMessages.h"
 #include "uProgramFont.h"
-#include "uSchedulerState.h"
+#include "uSchedule.h"
 #include "uWorkdayStore.h"
 
 #include <QDateEdit>
@@ -51,8 +51,8 @@ QString DayNote(const QDate& date, const TCalendar& calendar) {
 
 } // namespace
 
-TfrmDayPreview::TfrmDayPreview(const TSchedulerState& state, const TClock& clock, QWidget* mainWindow)
-    : QWidget(nullptr), FState(state), FClock(clock) {
+TfrmDayPreview::TfrmDayPreview(const TSchedule& schedule, const TClock& clock, QWidget* mainWindow)
+    : QWidget(nullptr), FSchedule(schedule), FClock(clock) {
     setParent(mainWindow, Qt::Window);
     setObjectName(QStringLiteral("frmDayPreview"));
     setWindowTitle(QStringLiteral("播放预览"));
@@ -107,8 +107,8 @@ void TfrmDayPreview::ShowDay(QDate date) {
 
 void TfrmDayPreview::Refresh() {
     const QDate date = deDay->date();
-    const TCalendar calendar = LoadedCalendar(FState);
-    const TDayPreview preview = PreviewDay(LoadedPlans(FState), date, calendar);
+    const TCalendar& calendar = FSchedule.Calendar();
+    const TDayPreview preview = PreviewDay(FSchedule.AllPlans(), date, calendar);
     lblDayNote->setText(DayNote(date, calendar));
     vstDue->clear();
     for (const TPreviewEntry& e : preview.Due)

@@ -7,7 +7,7 @@ class QDateEdit;
 class QLabel;
 class QTreeWidget;
 class TClock;
-class TSchedulerState;
+class TSchedule;
 
 // 播放预览: what will ring on a chosen day, worked out from the loaded lists with the scheduler's own due
 // rules. A top-level window over the main window, created once, modeless; closing only hides it.
@@ -15,7 +15,7 @@ class TfrmDayPreview : public QWidget {
     Q_OBJECT
 
 public:
-    TfrmDayPreview(const TSchedulerState& state, const TClock& clock, QWidget* mainWindow);
+    TfrmDayPreview(const TSchedule& schedule, const TClock& clock, QWidget* mainWindow);
 
     // Shows the window with the day (today when none is given) and brings it to the front.
     void ShowDay(QDate date = {});
@@ -27,7 +27,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    const TSchedulerState& FState;
+    const TSchedule& FSchedule;
     const TClock& FClock;
     QDateEdit* deDay = nullptr;
     QLabel* lblDayNote = nullptr;

@@ -31,8 +31,8 @@
 #include <QTreeView>
 
 TfrmMain::TfrmMain(TMainDeps deps, QWidget* parent)
-    : QMainWindow(parent), FDeps(deps), FRunLog(FState.FLogAdapter, deps.Clock), FChecker(FState, deps.Clock),
-      FPlayback(FState, deps.Clock, deps.Player, FRunLog), FVolume(deps.Volume), FShutdown(deps.Clock, deps.Launcher) {
+    : QMainWindow(parent), FDeps(deps), FAssembly(deps.Clock, deps.Player), FVolume(deps.Volume),
+      FShutdown(deps.Clock, deps.Launcher) {
     setObjectName(QStringLiteral("frmMain"));
     FormCreate();
     CreateWindows();
@@ -62,8 +62,8 @@ void TfrmMain::UpdateCaption() {
 
 void TfrmMain::CreateWindows() {
     FEditorContext.reset(
-        new TEditorContext{FDeps.Clock, [this](const QString& kind) { LoadPlanList(FState.PlanAdapter(kind), kind); },
-                           [this] { LoadHolidayList(FState.FHolidayAdapter); }});
+        new TEditorContext{FDeps.Clock, [this](const QString& kind) { FLists.PlanAdapter(kind).Reload(); },
+                           [this] { FLists.FHolidayAdapter.Reload(); }});
     frmEditMaster = new TfrmEditMaster(*FEditorContext, this);
     frmEditOnce = new TfrmEditOnce(*FEditorContext, this);
     frmEditDay = new TfrmEditDay(*FEditorContext, this);
@@ -97,17 +97,13 @@ void TfrmMain::ConnectEvents() {
     tmrShutdown = new TAlignedTimer(FDeps.Clock, 1, this);
     tmrShutdown->setObjectName(QStringLiteral("tmrShutdown"));
     // The playing check runs right after the plan check, so a due plan starts in the tick that finds it.
-    connect(tmrCheckPlan, &TAlignedTimer::Timeout, this, [this] {
-        tmrCheckPlanTimer();
-        tmrCheckPlayingTimer();
-        PrepareNextPlan();
-    });
+    connect(tmrCheckPlan, &TAlignedTimer::Timeout, &FScheduler, &TScheduler::CheckTick);
     connect(tmrMusicPlayTime, &QTimer::timeout, this, &TfrmMain::tmrMusicPlayTimeTimer);
     connect(tmrDateTime, &TAlignedTimer::Timeout, this, &TfrmMain::tmrDateTimeTimer);
     connect(tmrShutdown, &TAlignedTimer::Timeout, this, &TfrmMain::tmrShutdownTimer);
-    connect(&FState, &TSchedulerState::MusicTimerEnabledChanged, this,
+    connect(&Schedule(), &TSchedule::MusicTimerEnabledChanged, this,
             [this](bool enabled) { enabled ? tmrMusicPlayTime->start() : tmrMusicPlayTime->stop(); });
-    connect(&FState, &TSchedulerState::Changed, this, &TfrmMain::ShowDisplays);
+    connect(&Schedule(), &TSchedule::Changed, this, &TfrmMain::ShowDisplays);
     connect(&FRunLog, &TRunLog::LogTipChanged, lblLogTip, &QLabel::setText);
 
     for (QPushButton* button : {btnPlay, btnPause, btnStop})
@@ -140,15 +136,11 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::FormShow() {
     // A store error skips the remaining steps; the window runs on with what was loaded.
     RunGuarded([this] {
-        for (const QString& kind : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth})
-            LoadPlanList(FState.PlanAdapter(kind), kind);
-        LoadHolidayList(FState.FHolidayAdapter);
         LoadWorkdays();
-        FPlayback.LoadPlayingList();
+        FScheduler.LoadAll();
         FRunLog.ShowLog(true);
         pgcPlan->setCurrentIndex(0);
         LoadPowerSettings();
-        FChecker.RememberLoggedRuns();
     });
     // Checks start once the lists are there, so a catch-up at start-up sees every plan.
     tmrCheckPlan->Start();
@@ -181,19 +173,19 @@ void TfrmMain::CommitDataRequest(QSessionManager& manager) {
 }
 
 void TfrmMain::tmrCheckPlanTimer() {
-    RunTick([this] { FChecker.Tick(); });
+    FScheduler.PlanCheck();
 }
 
 void TfrmMain::tmrCheckPlayingTimer() {
-    RunTick([this] { FPlayback.CheckPlaying(); });
+    FScheduler.PlayingCheck();
 }
 
 void TfrmMain::PrepareNextPlan() {
-    RunTick([this] { FPlayback.Prepare(FChecker.Upcoming(FPlayback.PrepareSeconds())); });
+    FScheduler.PrepareNext();
 }
 
 void TfrmMain::tmrMusicPlayTimeTimer() {
-    RunTick([this] { FPlayback.MusicTick(); });
+    FScheduler.MusicTick();
 }
 
 void TfrmMain::tmrDateTimeTimer() {
@@ -209,7 +201,7 @@ void TfrmMain::tmrShutdownTimer() {
 
 void TfrmMain::LoadPowerSettings() {
     FShutdown.LoadPowerSettings();
-    FChecker.SetCatchUp(ReadCatchUpSetting());
+    FScheduler.Checker().SetCatchUp(ReadCatchUpSetting());
     FPlayback.SetOutputDelay(ReadOutputDelaySetting());
 }
 
@@ -221,12 +213,13 @@ void TfrmMain::LoadOutputDevice() {
 }
 
 void TfrmMain::ShowDisplays() {
-    lblRemainingPlan->setText(FState.RemainingPlan);
-    lblAllTime->setText(FState.AllTime);
-    lblRemainingTime->setText(FState.RemainingTime);
-    btnPlay->setEnabled(FState.PlayEnabled);
-    btnPause->setEnabled(FState.PauseEnabled);
-    btnStop->setEnabled(FState.StopEnabled);
+    const TSchedule& schedule = Schedule();
+    lblRemainingPlan->setText(schedule.RemainingPlan);
+    lblAllTime->setText(schedule.AllTime);
+    lblRemainingTime->setText(schedule.RemainingTime);
+    btnPlay->setEnabled(schedule.PlayEnabled);
+    btnPause->setEnabled(schedule.PauseEnabled);
+    btnStop->setEnabled(schedule.StopEnabled);
 }
 
 void TfrmMain::LoadVolume() {
@@ -269,7 +262,7 @@ void TfrmMain::AddPlan(const QString& planType) {
 
 void TfrmMain::EditPlan(const QString& planType) {
     // The focused row; without one nothing happens.
-    const TVirtualTreeAdapter& list = FState.PlanAdapter(planType);
+    const TVirtualTreeAdapter& list = FLists.PlanAdapter(planType);
     if (list.FocusedRow() >= 0)
         PlanEditor(planType)->ShowEdit(list, list.FocusedRow());
 }
@@ -279,6 +272,6 @@ void TfrmMain::AddHoliday() {
 }
 
 void TfrmMain::EditHoliday() {
-    if (FState.FHolidayAdapter.FocusedRow() >= 0)
-        frmEditHoliday->ShowEdit(FState.FHolidayAdapter, FState.FHolidayAdapter.FocusedRow());
+    if (FLists.FHolidayAdapter.FocusedRow() >= 0)
+        frmEditHoliday->ShowEdit(FLists.FHolidayAdapter, FLists.FHolidayAdapter.FocusedRow());
 }

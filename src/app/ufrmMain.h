@@ -1,10 +1,7 @@
 #pragma once
 
-#include "uPlanCheck.h"
-#include "uPlayback.h"
 #include "uPowerControl.h"
-#include "uRunLog.h"
-#include "uSchedulerState.h"
+#include "uScheduleLists.h"
 
 #include <QMainWindow>
 
@@ -57,9 +54,11 @@ public:
     explicit TfrmMain(TMainDeps deps, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    TSchedulerState& State() { return FState; }
+    TScheduleLists& Lists() { return FLists; }
+    TScheduler& Scheduler() { return FScheduler; }
+    TSchedule& Schedule() { return FScheduler.Schedule(); }
     TPlayback& Playback() { return FPlayback; }
-    TPlanChecker& Checker() { return FChecker; }
+    TPlanChecker& Checker() { return FScheduler.Checker(); }
     TRunLog& RunLog() { return FRunLog; }
     TShutdownTimer& ShutdownTimer() { return FShutdown; }
 
@@ -131,10 +130,11 @@ private:
     void ShowMainWindow();
 
     TMainDeps FDeps;
-    TSchedulerState FState;
-    TRunLog FRunLog;
-    TPlanChecker FChecker;
-    TPlayback FPlayback;
+    TSchedulerAssembly FAssembly;
+    TScheduleLists& FLists = FAssembly.Lists;
+    TRunLog& FRunLog = FAssembly.RunLog;
+    TScheduler& FScheduler = FAssembly.Scheduler;
+    TPlayback& FPlayback = FScheduler.Playback();
     TVolumeControl FVolume;
     TShutdownTimer FShutdown;
     bool FShown = false;

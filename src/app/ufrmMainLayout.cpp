@@ -88,11 +88,11 @@ QWidget* TfrmMain::CreateLeftGroup() {
     QFont tabFont = pgcPlan->font();
     tabFont.setPixelSize(17);
     pgcPlan->tabBar()->setFont(tabFont);
-    vstOnce = GridList(QStringLiteral("vstOnce"), FState.FOnceAdapter, pgcPlan);
-    vstDay = GridList(QStringLiteral("vstDay"), FState.FDayAdapter, pgcPlan);
-    vstWeek = GridList(QStringLiteral("vstWeek"), FState.FWeekAdapter, pgcPlan);
-    vstMonth = GridList(QStringLiteral("vstMonth"), FState.FMonthAdapter, pgcPlan);
-    vstHoliday = GridList(QStringLiteral("vstHoliday"), FState.FHolidayAdapter, pgcPlan);
+    vstOnce = GridList(QStringLiteral("vstOnce"), FLists.FOnceAdapter, pgcPlan);
+    vstDay = GridList(QStringLiteral("vstDay"), FLists.FDayAdapter, pgcPlan);
+    vstWeek = GridList(QStringLiteral("vstWeek"), FLists.FWeekAdapter, pgcPlan);
+    vstMonth = GridList(QStringLiteral("vstMonth"), FLists.FMonthAdapter, pgcPlan);
+    vstHoliday = GridList(QStringLiteral("vstHoliday"), FLists.FHolidayAdapter, pgcPlan);
     pgcPlan->addTab(vstOnce, QStringLiteral("★一次性定时播放（不排除节假日）"));
     pgcPlan->addTab(vstDay, QStringLiteral("★每天定时播放"));
     pgcPlan->addTab(vstWeek, QStringLiteral("★每周定时播放"));
@@ -121,9 +121,9 @@ QWidget* TfrmMain::CreateLeftGroup() {
     QLabel* lblPlayTip = nullptr;
     QWidget* pnlPlay =
         listPanel("pnlPlay", "lblPlayTip", QStringLiteral("↓ 正在执行的计划 (停止: 请在列表框中点击鼠标右键)"),
-                  "vstPlaying", FState.FPlayingAdapter, lblPlayTip, vstPlaying);
+                  "vstPlaying", FLists.FPlayingAdapter, lblPlayTip, vstPlaying);
     QWidget* pnlLog =
-        listPanel("pnlLog", "lblLogTip", FRunLog.LogTip(), "vstLog", FState.FLogAdapter, lblLogTip, vstLog);
+        listPanel("pnlLog", "lblLogTip", FRunLog.LogTip(), "vstLog", FLists.FLogAdapter, lblLogTip, vstLog);
 
     splitter->addWidget(pnlPlan);
     splitter->addWidget(pnlPlay);

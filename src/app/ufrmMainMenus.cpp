@@ -2,6 +2,7 @@
 #include "ufrmMain.h"
 
 #include "uListCommands.h"
+#include "uListViews.h"
 #include "uMenuHelper.h"
 #include "uMessages.h"
 
@@ -26,9 +27,12 @@ void TfrmMain::CreateMenus() {
         menu->setObjectName(QString::fromLatin1(l.Menu));
         const QString s = QString::fromLatin1(l.Suffix);
         const QString kind = l.Kind;
-        TVirtualTreeAdapter& adapter = FState.PlanAdapter(kind);
+        TVirtualTreeAdapter& adapter = FLists.PlanAdapter(kind);
         Item(menu, QStringLiteral("mniTest") + s, QStringLiteral("试听"), 0,
-             [this, &adapter] { FPlayback.TestListen(adapter); });
+             [this, &adapter] {
+                 if (const int row = adapter.FocusedRow(); row >= 0)
+                     FPlayback.TestListen(adapter.GetCell(TPlanCell::MusicUrl, row));
+             });
         menu->addSeparator();
         // The one-time list's add item is named mniNAddOnce, not mniAddOnce; tests and menus find it by that name.
         Item(menu, (kind == kPlanTypeOnce ? QStringLiteral("mniNAdd") : QStringLiteral("mniAdd")) + s,
@@ -38,9 +42,9 @@ void TfrmMain::CreateMenus() {
              [kind, &adapter] { DeletePlans(kind, adapter, true); });
         menu->addSeparator();
         Item(menu, QStringLiteral("mniEnable") + s, QStringLiteral("启用"), 4,
-             [kind, &adapter] { SetPlanStatus(kind, adapter, kStatusEnabled); });
+             [&adapter] { SetPlanStatus(adapter, kStatusEnabled); });
         Item(menu, QStringLiteral("mniDisable") + s, QStringLiteral("禁用"), 5,
-             [kind, &adapter] { SetPlanStatus(kind, adapter, kStatusDisabled); });
+             [&adapter] { SetPlanStatus(adapter, kStatusDisabled); });
         menu->addSeparator();
         Item(menu, QStringLiteral("mniEnableAll") + s, QStringLiteral("启用全部"), -1,
              [kind, &adapter] { SetAllPlansStatus(kind, adapter, kStatusEnabled); });
@@ -56,7 +60,7 @@ void TfrmMain::CreateMenus() {
 
     auto* pmHoliday = new QMenu(this);
     pmHoliday->setObjectName(QStringLiteral("pmHoliday"));
-    TVirtualTreeAdapter& holidays = FState.FHolidayAdapter;
+    TVirtualTreeAdapter& holidays = FLists.FHolidayAdapter;
     Item(pmHoliday, QStringLiteral("mniAddHoliday"), QStringLiteral("添加"), 1, [this] { AddHoliday(); });
     Item(pmHoliday, QStringLiteral("mniEditHoliday"), QStringLiteral("修改"), 2, [this] { EditHoliday(); });
     Item(pmHoliday, QStringLiteral("mniDeleteHoliday"), QStringLiteral("删除"), 3,
@@ -80,7 +84,10 @@ void TfrmMain::CreateMenus() {
     auto* pmPlaying = new QMenu(this);
     pmPlaying->setObjectName(QStringLiteral("pmPlaying"));
     Item(pmPlaying, QStringLiteral("mniStopThisPlan"), QStringLiteral("停止所选计划"), 5,
-         [this] { FPlayback.StopThisPlan(); });
+         [this] {
+             if (const std::optional<quint64> run = FLists.FocusedRun())
+                 FPlayback.StopRun(*run);
+         });
     PopupOn(vstPlaying, vstPlaying->viewport(), pmPlaying);
 
     auto* pmLog = new QMenu(this);

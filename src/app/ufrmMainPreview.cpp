@@ -21,26 +21,13 @@ void TfrmMain::AddPreviewItem(QMenu* menu, const QString& suffix) {
 }
 
 void TfrmMain::CreateScheduleViews() {
-    frmDayPreview = new TfrmDayPreview(FState, FDeps.Clock, this);
+    frmDayPreview = new TfrmDayPreview(Schedule(), FDeps.Clock, this);
     CreateNextBellLine();
     CreateTray();
 
     // Any change of a list the due rules read makes the next-bell line and an open preview stale.
-    for (TVirtualTreeAdapter* list : {&FState.FOnceAdapter, &FState.FDayAdapter, &FState.FWeekAdapter,
-                                      &FState.FMonthAdapter, &FState.FHolidayAdapter, &FState.FWorkdayAdapter}) {
-        const auto changed = [this] { ScheduleChanged(); };
-        TGridModel* model = list->Model();
-        connect(model, &QAbstractItemModel::modelReset, this, changed);
-        connect(model, &QAbstractItemModel::rowsInserted, this, changed);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
-        connect(model, &QAbstractItemModel::layoutChanged, this, changed);
-        connect(model, &QAbstractItemModel::dataChanged, this,
-                [changed](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                    // Hot-row and colour repaints change nothing that rings.
-                    if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
-                        changed();
-                });
-    }
+    connect(&Schedule(), &TSchedule::PlansChanged, this, &TfrmMain::ScheduleChanged);
+    connect(&Schedule(), &TSchedule::CalendarChanged, this, &TfrmMain::ScheduleChanged);
 }
 
 void TfrmMain::ScheduleChanged() {
@@ -100,7 +87,7 @@ void TfrmMain::UpdateNextBell() {
     RunGuarded([&] {
         FScheduleChanged = false;
         FNextBellToday = now.date();
-        const std::optional<TNextBell> bell = NextBell(LoadedPlans(FState), LoadedCalendar(FState), now);
+        const std::optional<TNextBell> bell = NextBell(Schedule().AllPlans(), Schedule().Calendar(), now);
         FNextBellAt.reset();
         if (bell)
             FNextBellAt = QDateTime(bell->Date, QTime::fromString(bell->Plan.BeginTime, kTimeFormat));

@@ -61,10 +61,9 @@ void TfrmMain::ImportPlanFile() {
         Messages().ShowError(result.Error);
         return;
     }
-    for (const QString& kind : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth})
-        LoadPlanList(FState.PlanAdapter(kind), kind);
-    LoadHolidayList(FState.FHolidayAdapter);
-    LoadWorkdayList(FState.FWorkdayAdapter);
+    FScheduler.LoadAllPlans();
+    FScheduler.LoadHolidays();
+    FScheduler.LoadWorkdays();
     Messages().ShowInfo(result.Report());
 }
 
@@ -78,8 +77,8 @@ void TfrmMain::ImportHolidayCalendar() {
         Messages().ShowError(result.Error);
         return;
     }
-    LoadHolidayList(FState.FHolidayAdapter);
-    LoadWorkdayList(FState.FWorkdayAdapter);
+    FScheduler.LoadHolidays();
+    FScheduler.LoadWorkdays();
     Messages().ShowInfo(result.Report());
 }
 
@@ -88,7 +87,7 @@ void TfrmMain::ExportLog() {
                                      QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
-    if (const QString error = ExportListCsv(FState.FLogAdapter, path); !error.isEmpty())
+    if (const QString error = ExportListCsv(FLists.FLogAdapter, path); !error.isEmpty())
         Messages().ShowError(error);
     else
         Messages().ShowInfo(QStringLiteral("已导出到: ") + path);

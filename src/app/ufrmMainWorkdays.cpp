@@ -15,14 +15,14 @@
 #include <QTreeView>
 
 void TfrmMain::CreateWorkdayTab() {
-    vstWorkday = new TGridTreeView(FState.FWorkdayAdapter, pgcPlan);
+    vstWorkday = new TGridTreeView(FLists.FWorkdayAdapter, pgcPlan);
     vstWorkday->setObjectName(QStringLiteral("vstWorkday"));
     vstWorkday->setProperty("tabName", QStringLiteral("tbshtWorkday"));
     pgcPlan->addTab(vstWorkday, QStringLiteral("☆调休上班日"));
     connect(vstWorkday, &QTreeView::doubleClicked, this, [this] {
         RunGuarded([this] {
-            if (FState.FWorkdayAdapter.FocusedRow() >= 0)
-                frmEditWorkday->ShowEdit(FState.FWorkdayAdapter, FState.FWorkdayAdapter.FocusedRow());
+            if (FLists.FWorkdayAdapter.FocusedRow() >= 0)
+                frmEditWorkday->ShowEdit(FLists.FWorkdayAdapter, FLists.FWorkdayAdapter.FocusedRow());
         });
     });
 }
@@ -30,7 +30,7 @@ void TfrmMain::CreateWorkdayTab() {
 void TfrmMain::CreateWorkdayMenu() {
     auto* pmWorkday = new QMenu(this);
     pmWorkday->setObjectName(QStringLiteral("pmWorkday"));
-    TVirtualTreeAdapter& workdays = FState.FWorkdayAdapter;
+    TVirtualTreeAdapter& workdays = FLists.FWorkdayAdapter;
     Item(pmWorkday, QStringLiteral("mniAddWorkday"), QStringLiteral("添加"), 1, [this] { frmEditWorkday->ShowAdd(); });
     Item(pmWorkday, QStringLiteral("mniEditWorkday"), QStringLiteral("修改"), 2, [this, &workdays] {
         if (workdays.FocusedRow() >= 0)
@@ -55,7 +55,7 @@ void TfrmMain::CreateWorkdayMenu() {
 }
 
 void TfrmMain::CreateWorkdayEditor() {
-    FEditorContext->ReloadWorkdayList = [this] { LoadWorkdayList(FState.FWorkdayAdapter); };
+    FEditorContext->ReloadWorkdayList = [this] { FLists.FWorkdayAdapter.Reload(); };
     frmEditWorkday = new TfrmEditWorkday(*FEditorContext, this);
 }
 
@@ -63,7 +63,6 @@ void TfrmMain::LoadWorkdays() {
     // A database made before make-up workdays existed gets their table; no other table is touched. Guarded on
     // its own: a database that cannot take the table still restores the playing list and the rest.
     RunGuarded([this] {
-        if (EnsureWorkdayTable())
-            LoadWorkdayList(FState.FWorkdayAdapter);
+        EnsureWorkdayTable();
     });
 }

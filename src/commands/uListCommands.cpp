@@ -34,7 +34,7 @@ void DeletePlans(const QString& planType, TVirtualTreeAdapter& list, bool onlyFo
         return;
     }
     DeleteRecord(JoinSql(lines));
-    LoadPlanList(list, planType);
+    list.Reload();
 }
 
 void DeleteHolidays(TVirtualTreeAdapter& holidays, bool onlyFocused) {
@@ -48,16 +48,16 @@ void DeleteHolidays(TVirtualTreeAdapter& holidays, bool onlyFocused) {
         return;
     }
     DeleteRecord(JoinSql(lines));
-    LoadHolidayList(holidays);
+    holidays.Reload();
 }
 
-void SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status) {
+void SetPlanStatus(TVirtualTreeAdapter& list, const QString& status) {
     const auto id = FocusedId(list);
     if (!id)
         return;
     if (UpdateRecord(JoinSql({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status=") + QuotedStr(status),
                               QStringLiteral(" where ID =") + *id})))
-        LoadPlanList(list, planType);
+        list.Reload();
 }
 
 void SetAllPlansStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status) {
@@ -65,7 +65,7 @@ void SetAllPlansStatus(const QString& planType, TVirtualTreeAdapter& list, const
             {QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status=") + QuotedStr(status),
              QStringLiteral(" where Status in") + QuotedList({kStatusDisabled, kStatusEnabled}) + QStringLiteral(" "),
              QStringLiteral(" and PlanType =") + QuotedStr(planType)})))
-        LoadPlanList(list, planType);
+        list.Reload();
 }
 
 void SetHolidayStatus(TVirtualTreeAdapter& holidays, bool enable, bool onlyFocused) {
@@ -78,5 +78,5 @@ void SetHolidayStatus(TVirtualTreeAdapter& holidays, bool enable, bool onlyFocus
         lines << QStringLiteral(" where ID =") + *id;
     }
     if (UpdateRecord(JoinSql(lines)))
-        LoadHolidayList(holidays);
+        holidays.Reload();
 }

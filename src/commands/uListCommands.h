@@ -8,7 +8,7 @@ class TVirtualTreeAdapter;
 // list's focused row and do nothing without one; each runs one statement and reloads the list it changed.
 void DeletePlans(const QString& planType, TVirtualTreeAdapter& list, bool onlyFocused);
 void DeleteHolidays(TVirtualTreeAdapter& holidays, bool onlyFocused);
-void SetPlanStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status);
+void SetPlanStatus(TVirtualTreeAdapter& list, const QString& status);
 // Only plans that are enabled or disabled: fallen-due one-time plans keep their status.
 void SetAllPlansStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status);
 void SetHolidayStatus(TVirtualTreeAdapter& holidays, bool enable, bool onlyFocused);

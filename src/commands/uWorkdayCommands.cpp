@@ -31,7 +31,7 @@ void DeleteWorkdays(TVirtualTreeAdapter& workdays, bool onlyFocused) {
         return;
     }
     DeleteRecord(JoinSql(lines));
-    LoadWorkdayList(workdays);
+    workdays.Reload();
 }
 
 void SetWorkdayStatus(TVirtualTreeAdapter& workdays, bool enable, bool onlyFocused) {
@@ -44,5 +44,5 @@ void SetWorkdayStatus(TVirtualTreeAdapter& workdays, bool enable, bool onlyFocus
         lines << QStringLiteral(" where ID =") + *id;
     }
     if (UpdateRecord(JoinSql(lines)))
-        LoadWorkdayList(workdays);
+        workdays.Reload();
 }

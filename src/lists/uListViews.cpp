@@ -1,6 +1,7 @@
 #include "uListViews.h"
 
 #include "SqliteHelper.h"
+#include "uPlanStore.h"
 #include "uVirtualTreeHelper.h"
 
 #include <vector>
@@ -101,24 +102,36 @@ void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const TPlanRecord& p) {
         adapter.SetCell(static_cast<int>(TPlanCell::ID) + i, row, cells[i]); // cells in record order
 }
 
+void ShowPlans(TVirtualTreeAdapter& adapter, const std::vector<TPlanRecord>& plans) {
+    adapter.BeginUpdate();
+    adapter.Clear();
+    adapter.AddRows(static_cast<int>(plans.size()));
+    for (int row = 0; row < adapter.RowCount(); ++row) {
+        adapter.SetCell(TPlanCell::No, row, QString::number(row + 1));
+        WritePlanRow(adapter, row, plans[static_cast<size_t>(row)]);
+    }
+    adapter.EndUpdate();
+}
+
+void ShowHolidays(TVirtualTreeAdapter& adapter, const std::vector<THolidayRecord>& holidays) {
+    adapter.BeginUpdate();
+    adapter.Clear();
+    adapter.AddRows(static_cast<int>(holidays.size()));
+    for (int row = 0; row < adapter.RowCount(); ++row) {
+        const THolidayRecord& h = holidays[static_cast<size_t>(row)];
+        const QString cells[] = {QString::number(row + 1), h.ID, h.Status, h.HolidayName, h.BeginDate, h.EndDate};
+        for (int c = 0; c < 6; ++c)
+            adapter.SetCell(c, row, cells[c]);
+    }
+    adapter.EndUpdate();
+}
+
 void LoadPlanList(TVirtualTreeAdapter& adapter, const QString& planType) {
-    const auto table = OpenQuery(JoinSql({
-        QStringLiteral(" select * "),
-        QStringLiteral(" from tb_Plan "),
-        QStringLiteral(" where PlanType =") + QuotedStr(planType),
-        QStringLiteral(" and Status in") + QuotedList({kStatusEnabled, kStatusDisabled}),
-        QStringLiteral(" order by BeginTime asc "),
-    }));
-    FillRows(adapter, *table, kPlanColumns);
+    ShowPlans(adapter, ReadPlans(planType));
 }
 
 void LoadHolidayList(TVirtualTreeAdapter& adapter) {
-    const auto table = OpenQuery(JoinSql({
-        QStringLiteral(" select * "),
-        QStringLiteral(" from tb_Holiday "),
-        QStringLiteral(" order by BeginDate asc "),
-    }));
-    FillRows(adapter, *table, {"ID", "Status", "HolidayName", "BeginDate", "EndDate"});
+    ShowHolidays(adapter, ReadHolidays());
 }
 
 TPlanRecord ReadPlanRow(const TVirtualTreeAdapter& adapter, int row) {

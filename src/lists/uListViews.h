@@ -2,6 +2,8 @@
 
 #include "uRecords.h"
 
+#include <vector>
+
 class TVirtualTreeAdapter;
 
 // The cells of a plan list row (also of the playing list), a holiday list row and a log list row. Cell 0 is
@@ -45,6 +47,9 @@ void SetupLogColumns(TVirtualTreeAdapter& adapter);
 void UsePlanListColours(TVirtualTreeAdapter& adapter);
 void UsePlayingListColours(TVirtualTreeAdapter& adapter);
 
+// Refills the list with these plans (holidays) in their order, numbered from 1.
+void ShowPlans(TVirtualTreeAdapter& adapter, const std::vector<TPlanRecord>& plans);
+void ShowHolidays(TVirtualTreeAdapter& adapter, const std::vector<THolidayRecord>& holidays);
 // Refills the list with the stored enabled and disabled plans of one kind, by begin time.
 void LoadPlanList(TVirtualTreeAdapter& adapter, const QString& planType);
 // Refills the list with all stored holidays, by begin date.

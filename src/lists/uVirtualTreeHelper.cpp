@@ -71,7 +71,14 @@ void TVirtualTreeAdapter::HeaderClick(int col) {
         return;
     FSortColumn = col;
     FSortAscending = !FSortAscending;
+    SortAgain();
+}
+
+void TVirtualTreeAdapter::SortAgain() {
+    if (FSortColumn < 0)
+        return;
     const bool ascending = FSortAscending;
+    const int col = FSortColumn;
     const auto c = static_cast<size_t>(col);
     FModel.SortRows([c, ascending](const TGridData& a, const TGridData& b) {
         const int order = CompareCells(a[c], b[c]);

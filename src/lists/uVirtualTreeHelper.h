@@ -5,6 +5,8 @@
 #include <QItemSelectionModel>
 #include <QObject>
 
+#include <functional>
+
 #include <type_traits>
 
 // True for texts of ASCII digits with at most one inner full stop ("12", "3.5"; not "1.", ".5", "-3").
@@ -45,6 +47,14 @@ public:
     void AddColumn(const QString& caption, int width, bool visible) { FModel.AddColumn(caption, width, visible); }
     void ClearColumns() { FModel.ClearColumns(); }
 
+    // How the list is read again after a command changed what it shows (the owner of the list sets it); nothing
+    // when none was set.
+    void SetReload(std::function<void()> reload) { FReload = std::move(reload); }
+    void Reload() {
+        if (FReload)
+            FReload();
+    }
+
     // The row the single-row commands act on, or -1: the view's current row, always the one selected row.
     int FocusedRow() const;
     void SetFocusedRow(int row);
@@ -52,6 +62,8 @@ public:
     bool Sortable() const { return FSortable; }
     // A left click on column `col` of the header: flips the one direction of the whole header and sorts.
     void HeaderClick(int col);
+    // Sorts again as the last header click did, after the rows were filled anew.
+    void SortAgain();
     int SortColumn() const { return FSortColumn; }
     Qt::SortOrder SortDirection() const { return FSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder; }
 
@@ -65,6 +77,7 @@ private:
     TGridModel FModel;
     QItemSelectionModel FSelection;
     bool FSortable;
+    std::function<void()> FReload;
     bool FSortAscending = true;
     int FSortColumn = -1;
 };

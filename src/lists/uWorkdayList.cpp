@@ -1,6 +1,6 @@
 #include "uWorkdayList.h"
 
-#include "SqliteHelper.h"
+#include "uPlanStore.h"
 #include "uListViews.h"
 #include "uVirtualTreeHelper.h"
 
@@ -22,13 +22,21 @@ void SetupWorkdayColumns(TVirtualTreeAdapter& adapter) {
     adapter.EndUpdate();
 }
 
+void ShowWorkdays(TVirtualTreeAdapter& adapter, const std::vector<TWorkdayRecord>& workdays) {
+    adapter.BeginUpdate();
+    adapter.Clear();
+    adapter.AddRows(static_cast<int>(workdays.size()));
+    for (int row = 0; row < adapter.RowCount(); ++row) {
+        const TWorkdayRecord& w = workdays[static_cast<size_t>(row)];
+        const QString cells[] = {QString::number(row + 1), w.ID, w.Status, w.WorkdayName, w.WorkDate, w.AsWeekDay};
+        for (int c = 0; c < 6; ++c)
+            adapter.SetCell(c, row, cells[c]);
+    }
+    adapter.EndUpdate();
+}
+
 void LoadWorkdayList(TVirtualTreeAdapter& adapter) {
-    const auto table = OpenQuery(JoinSql({
-        QStringLiteral(" select ID, Status, WorkdayName, WorkDate, AsWeekDay "),
-        QStringLiteral(" from tb_Workday "),
-        QStringLiteral(" order by WorkDate asc "),
-    }));
-    FillRows(adapter, *table, {"ID", "Status", "WorkdayName", "WorkDate", "AsWeekDay"});
+    ShowWorkdays(adapter, ReadWorkdays());
 }
 
 TWorkdayRecord ReadWorkdayRow(const TVirtualTreeAdapter& adapter, int row) {

@@ -1,8 +1,5 @@
 #include "uDayPreview.h"
 
-#include "uListViews.h"
-#include "uSchedulerState.h"
-#include "uWorkdayList.h"
 #include "uWorkdayStore.h"
 
 #include <algorithm>
@@ -91,22 +88,4 @@ QString NextBellText(const std::optional<TNextBell>& bell, const QDate& today) {
     else if (bell->Date == today.addDays(1))
         day = QStringLiteral("明天");
     return head + day + QLatin1Char(' ') + bell->Plan.BeginTime + QLatin1Char(' ') + bell->Plan.PlanName;
-}
-
-std::vector<TPlanRecord> LoadedPlans(const TSchedulerState& state) {
-    std::vector<TPlanRecord> plans;
-    for (const TVirtualTreeAdapter* list :
-         {&state.FOnceAdapter, &state.FDayAdapter, &state.FWeekAdapter, &state.FMonthAdapter})
-        for (int row = 0; row < list->RowCount(); ++row)
-            plans.push_back(ReadPlanRow(*list, row));
-    return plans;
-}
-
-TCalendar LoadedCalendar(const TSchedulerState& state) {
-    TCalendar calendar;
-    for (int row = 0; row < state.FHolidayAdapter.RowCount(); ++row)
-        calendar.Holidays.push_back(ReadHolidayRow(state.FHolidayAdapter, row));
-    for (int row = 0; row < state.FWorkdayAdapter.RowCount(); ++row)
-        calendar.Workdays.push_back(ReadWorkdayRow(state.FWorkdayAdapter, row));
-    return calendar;
 }

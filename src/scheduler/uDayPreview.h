@@ -9,8 +9,6 @@
 #include <optional>
 #include <vector>
 
-class TSchedulerState;
-
 // One plan and what the due rules say of it on the day looked at.
 struct TPreviewEntry {
     TPlanRecord Plan;
@@ -41,6 +39,3 @@ std::optional<TNextBell> NextBell(const std::vector<TPlanRecord>& plans, const T
 // "下一次播放: 今天 08:00:00 上课铃", "下一次播放: 明天 …", "下一次播放: 2016-04-01 …" or "下一次播放: 无".
 QString NextBellText(const std::optional<TNextBell>& bell, const QDate& today);
 
-// The plans and the calendar as the main window's lists hold them: what the plan check works on.
-std::vector<TPlanRecord> LoadedPlans(const TSchedulerState& state);
-TCalendar LoadedCalendar(const TSchedulerState& state);

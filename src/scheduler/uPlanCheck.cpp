@@ -2,22 +2,10 @@
 
 #include "SqliteHelper.h"
 #include "uClock.h"
-#include "uDayPreview.h"
-#include "uDueRules.h"
-#include "uListViews.h"
-#include "uSchedulerState.h"
+#include "uPlanStore.h"
+#include "uSchedule.h"
 
 #include <algorithm>
-
-void SetPlanStatusByID(const QString& planType, TVirtualTreeAdapter& adapter, const QString& id,
-                       const QString& status) {
-    if (UpdateRecord(JoinSql({
-            QStringLiteral(" update tb_Plan set "),
-            QStringLiteral(" Status=") + QuotedStr(status),
-            QStringLiteral(" where ID =") + id,
-        })))
-        LoadPlanList(adapter, planType);
-}
 
 QString TPlanChecker::OccurrenceKey(const QString& planType, const QString& planName, const QString& beginTime) {
     return planType + QChar(0x1F) + planName + QChar(0x1F) + beginTime;
@@ -26,24 +14,19 @@ QString TPlanChecker::OccurrenceKey(const QString& planType, const QString& plan
 void TPlanChecker::RememberLoggedRuns() {
     FMemoryDate = FClock.Now().date();
     FQueued.clear();
-    const auto table = OpenQuery(JoinSql({
-        // One row per plan run, not per log row: a school's log of the day may hold many thousands of rows.
-        QStringLiteral(" select distinct PlanType, PlanName, BeginTime "),
-        QStringLiteral(" from tb_Log "),
-        QStringLiteral(" where CreateTime like ") + QuotedStr(FMemoryDate.toString(kDateFormat) + QStringLiteral("%")),
-    }));
-    for (; !table->Eof(); table->Next())
-        FQueued.insert(OccurrenceKey(table->FieldValByIndexAsString(0), table->FieldValByIndexAsString(1),
-                                     table->FieldValByIndexAsString(2)));
+    // One row per plan run, not per log row: a school's log of the day may hold many thousands of rows.
+    ForEachRow(QStringLiteral("select distinct PlanType, PlanName, BeginTime from tb_Log where CreateTime like ?"),
+               {QVariant(FMemoryDate.toString(kDateFormat) + QStringLiteral("%"))}, [this](const TSQLiteRow& row) {
+                   FQueued.insert(OccurrenceKey(row.FieldValByIndexAsString(0), row.FieldValByIndexAsString(1),
+                                                row.FieldValByIndexAsString(2)));
+               });
 }
 
 void TPlanChecker::TakeTime() {
     const QDateTime now = FClock.Now();
     FTodayDate = now.date();
     const QDateTime second(FTodayDate, QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    FState.FToday = FTodayDate.toString(kDateFormat);
-    FState.FNowTime = second.time().toString(kTimeFormat);
-    FState.FDayOfMonth = QString::number(FTodayDate.day());
+    FLastTime = second.time().toString(kTimeFormat);
     if (FMemoryDate != FTodayDate) {
         FMemoryDate = FTodayDate;
         FQueued.clear();
@@ -66,62 +49,46 @@ void TPlanChecker::TakeTime() {
 }
 
 bool TPlanChecker::BeginsInWindow(const TPlanRecord& plan) const {
-    if (plan.BeginTime < FFirstTime || plan.BeginTime > FState.FNowTime)
+    if (plan.BeginTime < FFirstTime || plan.BeginTime > FLastTime)
         return false;
-    if (plan.BeginTime == FState.FNowTime)
+    if (plan.BeginTime == FLastTime)
         return true;
     // Found late: the text must still be a time (text order is time order only for "HH:mm:ss"), and the
     // plan's end time must not have come.
-    return QTime::fromString(plan.BeginTime, kTimeFormat).isValid() && FState.FNowTime < plan.EndTime;
+    return QTime::fromString(plan.BeginTime, kTimeFormat).isValid() && FLastTime < plan.EndTime;
 }
 
 void TPlanChecker::Tick() {
     TakeTime();
-    FDue.clear();
-    FCalendar.reset();
+    std::vector<TPlanRecord> due;
     // One-time plans first, then daily, weekly and monthly ones: within a second they are queued in this order.
-    CheckOncePlans();
-    CheckDayPlans();
-    CheckWeekPlans();
-    CheckMonthPlans();
-    QueueDue();
+    for (TPlanKind kind : kPlanKinds)
+        ScanPlans(kind, FFirstTime, FLastTime, FTodayDate, due,
+                  [this](const TPlanRecord& plan) { return BeginsInWindow(plan); });
+    QueueDue(due);
     // Only a check that ran to its end moves on; one that failed is examined again by the next.
     FLastExamined = FScanSecond;
 }
 
-const TCalendar& TPlanChecker::Calendar() {
-    // The same reading of the lists as the day preview and the next-bell line use.
-    if (!FCalendar)
-        FCalendar.emplace(LoadedCalendar(FState));
-    return *FCalendar;
-}
-
-bool TPlanChecker::IsHolidayToday() {
-    FCalendar.reset();
+bool TPlanChecker::IsHolidayToday() const {
+    const TCalendar& calendar = FSchedule.Calendar();
     // A make-up workday inside a holiday is worked: the holiday holds nothing back that day.
-    return HolidayOn(FTodayDate, Calendar()) != nullptr && WorkdayOn(FTodayDate, Calendar()) == nullptr;
+    return HolidayOn(FTodayDate, calendar) != nullptr && WorkdayOn(FTodayDate, calendar) == nullptr;
 }
 
 template <typename TAccept>
-void TPlanChecker::ScanRows(const TVirtualTreeAdapter& list, const QString& first, const QString& last,
-                            const QDate& day, std::vector<TPlanRecord>& out, TAccept accept) {
-    for (int row = 0; row < list.RowCount(); ++row) {
+void TPlanChecker::ScanPlans(TPlanKind kind, const QString& first, const QString& last, const QDate& day,
+                             std::vector<TPlanRecord>& out, TAccept accept) const {
+    for (const TPlanRecord& plan : FSchedule.Plans(kind)) {
         // The begin time is the cheapest and rarest match, so it is tested first; the outcome is the same.
-        const QStringView begin = list.CellView(static_cast<int>(TPlanCell::BeginTime), row);
-        if (begin < first || begin > last || list.CellView(static_cast<int>(TPlanCell::Status), row) != kStatusEnabled)
+        if (plan.BeginTime < first || plan.BeginTime > last || plan.Status != kStatusEnabled)
             continue;
-        TPlanRecord plan = ReadPlanRow(list, row);
-        if (accept(plan) && DayVerdict(plan, day, Calendar()).Due())
-            out.push_back(std::move(plan));
+        if (accept(plan) && DayVerdict(plan, day, FSchedule.Calendar()).Due())
+            out.push_back(plan);
     }
 }
 
-void TPlanChecker::Scan(const TVirtualTreeAdapter& list) {
-    ScanRows(list, FFirstTime, FState.FNowTime, FTodayDate, FDue,
-             [this](const TPlanRecord& plan) { return BeginsInWindow(plan); });
-}
-
-std::optional<TPlanRecord> TPlanChecker::Upcoming(int seconds) {
+std::optional<TPlanRecord> TPlanChecker::Upcoming(int seconds) const {
     const QDateTime now = FClock.Now();
     const QDate day = now.date();
     const QTime second(now.time().hour(), now.time().minute(), now.time().second());
@@ -130,16 +97,14 @@ std::optional<TPlanRecord> TPlanChecker::Upcoming(int seconds) {
     if (first < second || seconds <= 0)
         return std::nullopt;
     const QTime last = first.addSecs(seconds - 1) < first ? QTime(23, 59, 59) : first.addSecs(seconds - 1);
-    FCalendar.reset();
     std::vector<TPlanRecord> due;
     const bool sameDay = FMemoryDate == day;
     const auto notQueued = [&](const TPlanRecord& plan) {
         return !sameDay || !FQueued.contains(OccurrenceKey(plan.PlanType, plan.PlanName, plan.BeginTime));
     };
-    for (const TVirtualTreeAdapter* list :
-         {&FState.FOnceAdapter, &FState.FDayAdapter, &FState.FWeekAdapter, &FState.FMonthAdapter})
-        ScanRows(*list, first.toString(kTimeFormat), last.toString(kTimeFormat), day, due, notQueued);
-    // Queued in begin-time order, and within a second in the order of the lists.
+    for (TPlanKind kind : kPlanKinds)
+        ScanPlans(kind, first.toString(kTimeFormat), last.toString(kTimeFormat), day, due, notQueued);
+    // Queued in begin-time order, and within a second in the order of the scan.
     const auto next = std::min_element(
         due.begin(), due.end(), [](const TPlanRecord& a, const TPlanRecord& b) { return a.BeginTime < b.BeginTime; });
     if (next == due.end())
@@ -147,73 +112,26 @@ std::optional<TPlanRecord> TPlanChecker::Upcoming(int seconds) {
     return *next;
 }
 
-void TPlanChecker::CheckOncePlans() {
-    Scan(FState.FOnceAdapter);
-}
-
-void TPlanChecker::CheckDayPlans() {
-    Scan(FState.FDayAdapter);
-}
-
-void TPlanChecker::CheckWeekPlans() {
-    Scan(FState.FWeekAdapter);
-}
-
-void TPlanChecker::CheckMonthPlans() {
-    Scan(FState.FMonthAdapter);
-}
-
-void TPlanChecker::QueueDue() {
+void TPlanChecker::QueueDue(std::vector<TPlanRecord>& due) {
     // Scans collect kind by kind; the queue follows the begin seconds, and within one second the kinds.
-    std::stable_sort(FDue.begin(), FDue.end(),
+    std::stable_sort(due.begin(), due.end(),
                      [](const TPlanRecord& a, const TPlanRecord& b) { return a.BeginTime < b.BeginTime; });
     bool onceMoved = false;
-    for (const TPlanRecord& plan : FDue) {
+    for (const TPlanRecord& plan : due) {
         const QString key = OccurrenceKey(plan.PlanType, plan.PlanName, plan.BeginTime);
+        const bool once = plan.PlanType == kPlanTypeOnce;
         if (FQueued.contains(key)) {
             // Found again still enabled while its entry is queued: its status update failed, so try again.
-            if (plan.PlanType == kPlanTypeOnce && InPlayingList(plan)) {
-                SetPlanStatusByID(kPlanTypeOnce, FState.FOnceAdapter, plan.ID, kStatusWaiting);
-                onceMoved = true;
-            }
+            if (once && FSchedule.Queued(TPlanKind::Once, plan.PlanName))
+                onceMoved = StorePlanStatus(plan.ID, kStatusWaiting) || onceMoved;
             continue;
         }
-        FState.FCurrentPlan = plan;
-        if (plan.PlanType == kPlanTypeOnce) {
-            // Its list leaves out plans that are waiting, so the list is reloaded once all have moved.
-            SetPlanStatusByID(kPlanTypeOnce, FState.FOnceAdapter, plan.ID, kStatusWaiting);
-            onceMoved = true;
-        }
-        AddToPlaying();
+        // Its list leaves out plans that are waiting, so the list is reloaded once all have moved.
+        if (once)
+            onceMoved = StorePlanStatus(plan.ID, kStatusWaiting) || onceMoved;
+        FSchedule.Enqueue(plan);
         FQueued.insert(key);
     }
-    FDue.clear();
     if (onceMoved)
-        LoadPlanList(FState.FOnceAdapter, kPlanTypeOnce);
-}
-
-bool TPlanChecker::InPlayingList(const TPlanRecord& plan) {
-    const TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
-    for (int row = 0; row < playing.RowCount(); ++row) {
-        FState.FPlayingType = playing.GetCell(TPlanCell::PlanType, row);
-        FState.FPlayingName = playing.GetCell(TPlanCell::PlanName, row);
-        if (FState.FPlayingType == plan.PlanType && FState.FPlayingName == plan.PlanName)
-            return true;
-    }
-    return false;
-}
-
-void TPlanChecker::AddToPlaying() {
-    TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
-    const TPlanRecord& plan = FState.FCurrentPlan;
-    if (InPlayingList(plan))
-        return;
-    playing.BeginUpdate();
-    playing.AddRows(1);
-    const int row = playing.RowCount() - 1;
-    FState.FPlayingNo = QString::number(playing.RowCount());
-    playing.SetCell(TPlanCell::No, row, FState.FPlayingNo);
-    WritePlanRow(playing, row, plan);
-    playing.SetCell(TPlanCell::Status, row, kStatusWaiting);
-    playing.EndUpdate();
+        FSchedule.PlanStored(TPlanKind::Once);
 }

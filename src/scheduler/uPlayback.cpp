@@ -1,13 +1,11 @@
 #include "uPlayback.h"
 
-#include "SqliteHelper.h"
 #include "TMediaPlayer.h"
 #include "uClock.h"
-#include "uListViews.h"
 #include "uMessages.h"
-#include "uPlanCheck.h"
+#include "uPlanStore.h"
 #include "uRunLog.h"
-#include "uSchedulerState.h"
+#include "uSchedule.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -15,7 +13,7 @@
 #include <algorithm>
 
 namespace {
-// How long PlayMusic waits for the player to measure the music; well inside what the window may stall.
+// How long a start waits for the player to measure the music; well inside what the window may stall.
 constexpr qint64 kLengthWaitMs = 15;
 // Seconds of an "H:mm:ss" countdown text; texts that do not read as one count as 0.
 qint64 CountdownSeconds(const QString& text) {
@@ -29,72 +27,101 @@ qint64 CountdownSeconds(const QString& text) {
 }
 } // namespace
 
+bool TPlayback::Missed(const TRun& run) const {
+    const QDateTime now = FClock.Now();
+    // A one-time plan left queued by a run of the program on an earlier day never rings on another.
+    if (run.Kind == TPlanKind::Once && run.Plan.PlayDate != now.date().toString(kDateFormat))
+        return true;
+    return run.End.isValid() && now.time() >= run.End;
+}
+
 void TPlayback::CheckPlaying() {
     ShowLength();
-    TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
-    TPlanRecord& current = FState.FCurrentPlan;
-    current.ID = playing.GetCell(TPlanCell::ID, 0);
-    current.Status = playing.GetCell(TPlanCell::Status, 0);
-    current.BeginTime = playing.GetCell(TPlanCell::BeginTime, 0);
-    current.EndTime = playing.GetCell(TPlanCell::EndTime, 0);
-    current.MusicUrl = playing.GetCell(TPlanCell::MusicUrl, 0);
-    if (current.Status != kStatusWaiting)
+    if (FRunSeq) {
+        // A run paused by the user ends at its end time all the same, so the runs behind it are not held up.
+        const TRun* run = FSchedule.Run(*FRunSeq);
+        if (run && run->Paused && (!run->End.isValid() || FClock.Now().time() >= run->End))
+            FinishRun(run->Seq, kStatusUserStopped);
         return;
-    playing.SetCell(TPlanCell::Status, 0, kStatusPlaying);
-    FState.RemainingPlan = current.EndTime;
-    FState.DisplaysChanged();
-    const bool prepared = !FPrepared.isEmpty() && FPrepared == PreparedKey(current);
+    }
+    if (FSchedule.QueueEmpty())
+        return;
+    const TRun run = FSchedule.Queue().front();
+    if (Missed(run)) {
+        // Its time went by while it waited: it did not sound, and says so.
+        FinishRun(run.Seq, kStatusPlayFailed);
+        return;
+    }
+    StartRun(run);
+}
+
+void TPlayback::StartRun(const TRun& run) {
+    FSchedule.SetRunStatus(run.Seq, TRunStatus::Playing);
+    FSchedule.RemainingPlan = run.Plan.EndTime;
+    FSchedule.DisplaysChanged();
+    const bool prepared = !FPrepared.isEmpty() && FPrepared == PreparedKey(run.Plan);
     FPrepared.clear();
     FPrepareFailed.clear();
     // Closing first replaces a paused test listening instead of resuming it.
     if (!prepared)
         FPlayer.Close();
+    FRunSeq = run.Seq;
     try {
-        StartMusic(prepared);
+        StartMusic(run.Plan.MusicUrl, prepared);
         // The end is placed by the player as well, so the sound stops on the second, not at the next tick.
-        const QTime end = QTime::fromString(current.EndTime, kTimeFormat);
         const QTime now = FClock.Now().time();
-        if (end.isValid() && end > now)
-            FPlayer.StopIn(now.msecsTo(end) - FOutputDelayMs);
+        if (run.End.isValid() && run.End > now)
+            FPlayer.StopIn(now.msecsTo(run.End) - FOutputDelayMs);
     } catch (const EMediaError& e) {
-        // A run whose music cannot be opened ends at once as failed, so the entries behind it are not held
-        // up while nobody answers the box.
-        FinishFirst(kStatusPlayFailed);
+        // A run whose music cannot be opened ends at once as failed, so the runs behind it are not held up
+        // while nobody answers the box.
+        FinishRun(run.Seq, kStatusPlayFailed);
         Messages().ShowError(e.Text());
     }
 }
 
 void TPlayback::PlayMusic() {
+    if (FPlayer.Mode() == TMPModes::Paused) {
+        // A run paused past its end time has ended (the playing check may not have come by yet): it is not
+        // taken up again.
+        if (const TRun* run = FRunSeq ? FSchedule.Run(*FRunSeq) : nullptr;
+            run && (!run->End.isValid() || FClock.Now().time() >= run->End)) {
+            FinishRun(run->Seq, kStatusUserStopped);
+            return;
+        }
+        FPlayer.Resume();
+        if (FRunSeq)
+            FSchedule.SetRunPaused(*FRunSeq, false);
+        FSchedule.SetMusicTimerEnabled(true);
+        FSchedule.SetButtons(false, true, true);
+        return;
+    }
     // Whatever else is played replaces a prepared music.
     FPrepared.clear();
-    StartMusic(false);
+    StartMusic(FLastMusic, false);
 }
 
-void TPlayback::StartMusic(bool prepared) {
-    FState.SetMusicTimerEnabled(true);
-    if (!prepared)
-        FPlayer.SetFileName(FState.FCurrentPlan.MusicUrl);
-    if (FPlayer.Mode() == TMPModes::Paused && !prepared) {
-        FPlayer.Resume();
-        FPlayer.Play();
-    } else {
-        if (!prepared)
-            FPlayer.Open();
-        // A prepared music is already under way, and this leaves it so; one paused meanwhile (with a 暂停 still
-        // enabled from a test listening) goes on.
-        FPlayer.Play();
-        FLengthPending = true;
-        FPendingTicks = 0;
-        FState.AllTime = FState.RemainingTime = TSchedulerState::kZeroTime;
-        // Music of a few minutes is measured in a few milliseconds: waiting that long fills the displays at
-        // once. A longer one is shown by the playing check as soon as it is known.
-        QElapsedTimer waited;
-        waited.start();
-        while (FPlayer.Length() == kLengthPending && waited.elapsed() < kLengthWaitMs)
-            QThread::usleep(500);
-        ShowLength();
+void TPlayback::StartMusic(const QString& musicUrl, bool prepared) {
+    FLastMusic = musicUrl;
+    FSchedule.SetMusicTimerEnabled(true);
+    if (!prepared) {
+        FPlayer.SetFileName(musicUrl);
+        FPlayer.Open();
     }
-    FState.SetButtons(false, true, true);
+    // A prepared music is already under way, and this leaves it so; one paused meanwhile (with a 暂停 still
+    // enabled from a test listening) goes on.
+    FPlayer.Play();
+    FLengthPending = true;
+    FPendingTicks = 0;
+    FSchedule.AllTime = FSchedule.RemainingTime = TSchedule::kZeroTime;
+    // Music of a few minutes is measured in a few milliseconds: waiting that long fills the displays at
+    // once. A longer one is shown by the playing check as soon as it is known.
+    QElapsedTimer waited;
+    waited.start();
+    while (FPlayer.Length() == kLengthPending && waited.elapsed() < kLengthWaitMs)
+        QThread::usleep(500);
+    ShowLength();
+    FSchedule.SetButtons(false, true, true);
 }
 
 void TPlayback::ShowLength() {
@@ -104,10 +131,10 @@ void TPlayback::ShowLength() {
     if (length == kLengthPending)
         return;
     FLengthPending = false;
-    FState.AllTime = MsToTimeText(length);
+    FSchedule.AllTime = MsToTimeText(length);
     // Seconds counted while the length was being measured still count.
-    FState.RemainingTime = MsToTimeText(std::max<qint64>(0, qint64{length} - qint64{FPendingTicks} * 1000));
-    FState.DisplaysChanged();
+    FSchedule.RemainingTime = MsToTimeText(std::max<qint64>(0, qint64{length} - qint64{FPendingTicks} * 1000));
+    FSchedule.DisplaysChanged();
 }
 
 QString TPlayback::PreparedKey(const TPlanRecord& plan) {
@@ -122,7 +149,7 @@ void TPlayback::Prepare(const std::optional<TPlanRecord>& next) {
         FPlayer.Close();
     }
     const TMPModes mode = FPlayer.Mode();
-    if (!next || !FPrepared.isEmpty() || key == FPrepareFailed || FState.FPlayingAdapter.RowCount() > 0 ||
+    if (!next || !FPrepared.isEmpty() || key == FPrepareFailed || !FSchedule.QueueEmpty() ||
         (mode != TMPModes::NotReady && mode != TMPModes::Stopped))
         return;
     const QDateTime now = FClock.Now();
@@ -140,94 +167,83 @@ void TPlayback::Prepare(const std::optional<TPlanRecord>& next) {
 }
 
 void TPlayback::StopMusic() {
-    FState.SetMusicTimerEnabled(false);
+    if (FRunSeq)
+        FinishRun(*FRunSeq, kStatusUserStopped);
+    else
+        CloseMusic();
+}
+
+void TPlayback::CloseMusic() {
+    FSchedule.SetMusicTimerEnabled(false);
     FPrepared.clear();
     FPlayer.Close();
     FLengthPending = false;
-    FState.RemainingPlan = FState.AllTime = FState.RemainingTime = TSchedulerState::kZeroTime;
-    FState.SetButtons(false, false, false);
+    FSchedule.RemainingPlan = FSchedule.AllTime = FSchedule.RemainingTime = TSchedule::kZeroTime;
+    FSchedule.SetButtons(false, false, false);
 }
 
 void TPlayback::PauseMusic() {
-    FState.SetMusicTimerEnabled(false);
+    FSchedule.SetMusicTimerEnabled(false);
     FPlayer.Pause();
-    FState.SetButtons(true, false, false);
+    if (FRunSeq)
+        FSchedule.SetRunPaused(*FRunSeq, true);
+    FSchedule.SetButtons(true, false, false);
 }
 
 void TPlayback::MusicTick() {
     const QString failure = FPlayer.Failure();
     if (!failure.isEmpty()) {
         // The sound stopped under the run (the sound server went away): it ends now, as failed, once.
-        if (FState.FPlayingAdapter.RowCount() > 0)
-            FinishFirst(kStatusPlayFailed);
+        if (FRunSeq)
+            FinishRun(*FRunSeq, kStatusPlayFailed);
         else
-            StopMusic();
+            CloseMusic();
         Messages().ShowError(failure);
         return;
     }
     ShowLength();
-    const QTime planEnd = QTime::fromString(FState.RemainingPlan, kTimeFormat);
-    const bool playedOut = !FLengthPending && FState.RemainingTime == TSchedulerState::kZeroTime;
+    const QTime planEnd = QTime::fromString(FSchedule.RemainingPlan, kTimeFormat);
+    const bool playedOut = !FLengthPending && FSchedule.RemainingTime == TSchedule::kZeroTime;
     if (playedOut || !planEnd.isValid() || FClock.Now().time() >= planEnd) {
-        if (FState.FPlayingAdapter.RowCount() > 0)
-            FinishFirst(kStatusDone);
+        if (FRunSeq)
+            FinishRun(*FRunSeq, kStatusDone);
         return;
     }
     if (FLengthPending) {
         ++FPendingTicks;
         return;
     }
-    FState.RemainingTime = MsToTimeText((CountdownSeconds(FState.RemainingTime) - 1) * 1000);
-    FState.DisplaysChanged();
+    FSchedule.RemainingTime = MsToTimeText((CountdownSeconds(FSchedule.RemainingTime) - 1) * 1000);
+    FSchedule.DisplaysChanged();
 }
 
-void TPlayback::FinishFirst(const QString& outcome) {
-    TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
-    if (playing.RowCount() == 0)
+void TPlayback::FinishRun(quint64 seq, const QString& outcome) {
+    const TRun* queued = FSchedule.Run(seq);
+    if (!queued)
         return;
-    FState.FCurrentPlan = ReadPlanRow(playing, 0);
-    const TPlanRecord plan = FState.FCurrentPlan;
-    FRunLog.AddLog(plan, outcome);
-    FRunLog.ShowLog(true);
-    if (plan.PlanType == kPlanTypeOnce)
-        SetPlanStatusByID(kPlanTypeOnce, FState.FOnceAdapter, plan.ID, outcome);
-    playing.DeleteRow(0);
-    StopMusic();
+    const TRun run = *queued;
+    const bool playing = FRunSeq == seq;
+    if (playing) {
+        FRunSeq.reset();
+        CloseMusic();
+    }
+    FSchedule.RemoveRun(seq);
+    FRunLog.AddLog(run.Plan, outcome);
+    if (run.Kind == TPlanKind::Once)
+        StorePlanStatus(run.Plan.ID, outcome);
+    FSchedule.RunLogged();
 }
 
-void TPlayback::StopThisPlan() {
-    TVirtualTreeAdapter& playing = FState.FPlayingAdapter;
-    const int row = playing.FocusedRow();
-    if (row < 0)
-        return;
-    FState.FCurrentPlan = ReadPlanRow(playing, row);
-    const TPlanRecord plan = FState.FCurrentPlan;
-    FRunLog.AddLog(plan, kStatusUserStopped);
-    FRunLog.ShowLog(true);
-    playing.DeleteRow(row);
-    if (plan.PlanType == kPlanTypeOnce)
-        SetPlanStatusByID(kPlanTypeOnce, FState.FOnceAdapter, plan.ID, kStatusUserStopped);
-    if (plan.Status == kStatusPlaying)
-        StopMusic();
+void TPlayback::StopRun(quint64 seq) {
+    FinishRun(seq, kStatusUserStopped);
 }
 
-void TPlayback::TestListen(TVirtualTreeAdapter& list) {
-    const int row = list.FocusedRow();
-    if (row < 0)
-        return;
-    FState.FCurrentPlan.MusicUrl = list.GetCell(TPlanCell::MusicUrl, row);
-    PlayMusic();
-}
-
-void TPlayback::LoadPlayingList() {
-    const auto table = OpenQuery(JoinSql({
-        QStringLiteral(" select * "),
-        QStringLiteral(" from tb_Plan "),
-        QStringLiteral(" where PlanType =") + QuotedStr(kPlanTypeOnce),
-        QStringLiteral(" and Status in") + QuotedList({kStatusWaiting, kStatusPlaying}),
-        QStringLiteral(" order by BeginTime asc "),
-    }));
-    FillRows(FState.FPlayingAdapter, *table, kPlanColumns);
+void TPlayback::TestListen(const QString& musicUrl) {
+    // The run whose music this replaces did not sound to its end.
+    if (FRunSeq)
+        FinishRun(*FRunSeq, kStatusUserStopped);
+    FPrepared.clear();
+    StartMusic(musicUrl, false);
 }
 
 void TVolumeControl::ReadPositions(int& left, int& right) {

@@ -10,29 +10,37 @@ class TClock;
 class TMediaPlayer;
 class TDeviceVolume;
 class TRunLog;
-class TSchedulerState;
-class TVirtualTreeAdapter;
+class TSchedule;
+struct TRun;
 
-// Plays the playing list one entry at a time, counts the music down, ends and logs each run, and carries
-// the player controls and test listening.
+// Plays the queue one run at a time, counts the music down, ends and logs each run, and carries the player
+// controls and test listening. Which run plays and what is logged follow the schedule's queue alone.
+//
+// A run is logged 成功完成 only when its music sounded from its start until the music or the run's end time
+// ended it. A run the user stopped (■, 停止所选计划, a test listening in its place) or that was still paused at
+// its end time is logged 用户终止播放; one whose music could not be played, whose sound failed, or whose end time
+// had come before it could start is logged 播放失败. Either way the queue goes on.
 class TPlayback {
 public:
-    TPlayback(TSchedulerState& state, const TClock& clock, TMediaPlayer& player, TRunLog& runLog)
-        : FState(state), FClock(clock), FPlayer(player), FRunLog(runLog) {}
+    TPlayback(TSchedule& schedule, const TClock& clock, TMediaPlayer& player, TRunLog& runLog)
+        : FSchedule(schedule), FClock(clock), FPlayer(player), FRunLog(runLog) {}
 
-    // tmrCheckPlayingTimer: starts the first entry when it is waiting.
+    // tmrCheckPlayingTimer: starts the first run when it is waiting; ends a paused run at its end time.
     void CheckPlaying();
-    // tmrMusicPlayTimeTimer: counts down and finishes the first entry at the end of its music or plan.
+    // tmrMusicPlayTimeTimer: counts down and ends the playing run at the end of its music or of the run.
     void MusicTick();
-    // 停止所选计划 on the focused entry.
-    void StopThisPlan();
+    // 停止所选计划: ends the queued run with this number, playing or waiting.
+    void StopRun(quint64 seq);
+    // ▶: goes on with paused music.
     void PlayMusic();
+    // ■: ends the playing run (the queue goes on), or stops a test listening.
     void StopMusic();
+    // ⏸
     void PauseMusic();
-    // 试听: plays the music of the focused row of a plan list at once.
-    void TestListen(TVirtualTreeAdapter& list);
-    // Fills the playing list with the one-time plans that were waiting or playing when the program ended.
-    void LoadPlayingList();
+    // 试听: plays this music at once, in place of whatever plays.
+    void TestListen(const QString& musicUrl);
+    // The run whose music the player holds, if any.
+    std::optional<quint64> PlayingRun() const { return FRunSeq; }
 
     // 输出延迟补偿: runs start and end this much earlier at this machine's output, so that an output that
     // hears it later (a Snapcast room) hears them on the second.
@@ -47,17 +55,27 @@ public:
 private:
     // The occurrence a prepared music belongs to.
     static QString PreparedKey(const TPlanRecord& plan);
-    // Opens and plays FCurrentPlan's music, or takes over the prepared one.
-    void StartMusic(bool prepared);
+    // The run can no longer start: its end time has come, or it was left queued on another day.
+    bool Missed(const TRun& run) const;
+    void StartRun(const TRun& run);
+    // Opens and plays music, or takes over the prepared one.
+    void StartMusic(const QString& musicUrl, bool prepared);
     // Fills the length displays once the player has measured the music.
     void ShowLength();
-    // Logs the first entry with outcome, stores a one-time plan's outcome, removes the entry, stops the music.
-    void FinishFirst(const QString& outcome);
+    // Logs the run with outcome, stores a one-time plan's outcome, takes the run out of the queue and, when its
+    // music plays, stops it.
+    void FinishRun(quint64 seq, const QString& outcome);
+    // Stops the music and clears the displays and buttons.
+    void CloseMusic();
 
-    TSchedulerState& FState;
+    TSchedule& FSchedule;
     const TClock& FClock;
     TMediaPlayer& FPlayer;
     TRunLog& FRunLog;
+    // The run whose music the player holds.
+    std::optional<quint64> FRunSeq;
+    // The music played last, which ▶ opens again when nothing is paused.
+    QString FLastMusic;
     // The music opened last has no length yet; music ticks counted meanwhile.
     bool FLengthPending = false;
     int FPendingTicks = 0;

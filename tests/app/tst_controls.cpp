@@ -98,7 +98,7 @@ private slots:
         TControlsFixture f;
         START_OR_SKIP(f);
         f.AddPlan(QStringLiteral("每天定时播放"), QStringLiteral("铃"), kTone);
-        LoadPlanList(f.Window->State().FDayAdapter, QStringLiteral("每天定时播放"));
+        LoadPlanList(f.Window->Lists().FDayAdapter, QStringLiteral("每天定时播放"));
         const qint64 mark = f.Recorder.Frames();
         f.Window->tmrCheckPlanTimer();
         f.Window->tmrCheckPlayingTimer();
@@ -137,7 +137,7 @@ private slots:
         TControlsFixture f;
         START_OR_SKIP(f);
         f.AddPlan(QStringLiteral("每天定时播放"), QStringLiteral("铃"), kOddTone);
-        LoadPlanList(f.Window->State().FDayAdapter, QStringLiteral("每天定时播放"));
+        LoadPlanList(f.Window->Lists().FDayAdapter, QStringLiteral("每天定时播放"));
         const qint64 mark = f.Recorder.Frames();
         WaitForMsOfSecond(startMs);
         f.Window->tmrCheckPlanTimer();
@@ -158,7 +158,7 @@ private slots:
         TControlsFixture f;
         START_OR_SKIP(f);
         f.AddPlan(QStringLiteral("每天定时播放"), QStringLiteral("铃"), kTone);
-        LoadPlanList(f.Window->State().FDayAdapter, QStringLiteral("每天定时播放"));
+        LoadPlanList(f.Window->Lists().FDayAdapter, QStringLiteral("每天定时播放"));
         f.Window->tmrCheckPlanTimer();
         f.Window->tmrCheckPlayingTimer();
         QTest::qWait(300);
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(f.HeardMs(mark + TSinkRecorder::FramesOf(100)) == 0);
         for (const char* label : {"lblRemainingPlan", "lblAllTime", "lblRemainingTime"})
             QCOMPARE(f.Label(label), "00:00:00");
-        QCOMPARE(f.Window->State().FPlayingAdapter.GetCell(3, 0), "正在播放");
+        QCOMPARE(f.Window->Lists().FPlayingAdapter.GetCell(3, 0), "正在播放");
         QVERIFY(f.Boxes->Shown().empty());
     }
 
@@ -177,14 +177,14 @@ private slots:
         START_OR_SKIP(f);
         f.AddPlan(QStringLiteral("每月定时播放"), QStringLiteral("试"), kOtherTone);
         f.AddPlan(QStringLiteral("每天定时播放"), QStringLiteral("铃"), kTone);
-        LoadPlanList(f.Window->State().FMonthAdapter, QStringLiteral("每月定时播放"));
-        f.Window->State().FMonthAdapter.SetFocusedRow(0);
+        LoadPlanList(f.Window->Lists().FMonthAdapter, QStringLiteral("每月定时播放"));
+        f.Window->Lists().FMonthAdapter.SetFocusedRow(0);
         f.Find<QAction>("mniTestMonth")->trigger();
         QTRY_COMPARE(f.Label("lblAllTime"), "00:00:01");
         QCOMPARE(f.Label("lblRemainingPlan"), "00:00:00");
         QCOMPARE(f.ToneHz(), 330.0);
         // A plan falling due replaces the test music.
-        LoadPlanList(f.Window->State().FDayAdapter, QStringLiteral("每天定时播放"));
+        LoadPlanList(f.Window->Lists().FDayAdapter, QStringLiteral("每天定时播放"));
         f.Window->tmrCheckPlanTimer();
         f.Window->tmrCheckPlayingTimer();
         QTRY_COMPARE(f.Label("lblAllTime"), "00:00:02"); // the player measures the music on its own thread
@@ -213,8 +213,8 @@ private slots:
         f.Find<QSlider>("trckbrRight")->setValue(64);
         QCOMPARE(device.GetVolume(), 0x4000FF00u);
         f.AddPlan(QStringLiteral("每月定时播放"), QStringLiteral("试"), kTone);
-        LoadPlanList(f.Window->State().FMonthAdapter, QStringLiteral("每月定时播放"));
-        f.Window->State().FMonthAdapter.SetFocusedRow(0);
+        LoadPlanList(f.Window->Lists().FMonthAdapter, QStringLiteral("每月定时播放"));
+        f.Window->Lists().FMonthAdapter.SetFocusedRow(0);
         const qint64 mark = f.Recorder.Frames();
         f.Find<QAction>("mniTestMonth")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(TSoundProfile(f.Recorder.Samples(mark)).StartOfSound() >= 0, 3000);
@@ -267,8 +267,8 @@ private slots:
         QCOMPARE(f.Find<QSlider>("trckbrRight")->value(), 192);
 
         f.AddPlan(QStringLiteral("每月定时播放"), QStringLiteral("试"), kTone);
-        LoadPlanList(f.Window->State().FMonthAdapter, QStringLiteral("每月定时播放"));
-        f.Window->State().FMonthAdapter.SetFocusedRow(0);
+        LoadPlanList(f.Window->Lists().FMonthAdapter, QStringLiteral("每月定时播放"));
+        f.Window->Lists().FMonthAdapter.SetFocusedRow(0);
         qint64 mark = f.Recorder.Frames();
         qint64 roomMark = roomRecorder.Frames();
         f.Find<QAction>("mniTestMonth")->trigger();

@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(due->topLevelItemCount(), 3);
 
         // A change of the lists shows at once in the open window: the workday disabled from its menu.
-        f.Window->State().FWorkdayAdapter.SetFocusedRow(0);
+        f.Window->Lists().FWorkdayAdapter.SetFocusedRow(0);
         f.Trigger("mniDisableWorkday");
         QCOMPARE(note->text(), "2016-10-09 星期日  节假日: 国庆节");
         QCOMPARE(Rows(due), QStringList{"10:00:00|一次性定时播放|演出 😀|23:00:00|/音乐/铃.mp3"});

@@ -161,7 +161,7 @@ private slots:
         f.Show();
         auto* log = f.Find<QTreeView>("vstLog");
         QCOMPARE(log->header()->sectionSize(2), 135);
-        const QString text = f.Window->State().FLogAdapter.GetCell(2, 0);
+        const QString text = f.Window->Lists().FLogAdapter.GetCell(2, 0);
         QCOMPARE(text, "2016-03-28 07:31:00");
         // The cell's text margin on each side, as the item view draws it.
         const int margin = log->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, log) + 1;
@@ -187,13 +187,13 @@ private slots:
         QCOMPARE(f.Find<QSlider>("trckbrRight")->value(), 128);
         QCOMPARE(f.Volume.Volume, 0x8000C0FFu);
         // Nothing is loaded before the window shows.
-        QCOMPARE(f.Window->State().FDayAdapter.RowCount(), 0);
+        QCOMPARE(f.Window->Lists().FDayAdapter.RowCount(), 0);
         f.Find<QTabWidget>("pgcPlan")->setCurrentIndex(2);
         f.Show();
-        QCOMPARE(f.Window->State().FDayAdapter.GetCell(4, 0), "上课");
-        QCOMPARE(f.Window->State().FHolidayAdapter.GetCell(3, 0), "春节");
-        QCOMPARE(f.Window->State().FPlayingAdapter.GetCell(4, 0), "补课");
-        QCOMPARE(f.Window->State().FLogAdapter.RowCount(), 1);
+        QCOMPARE(f.Window->Lists().FDayAdapter.GetCell(4, 0), "上课");
+        QCOMPARE(f.Window->Lists().FHolidayAdapter.GetCell(3, 0), "春节");
+        QCOMPARE(f.Window->Lists().FPlayingAdapter.GetCell(4, 0), "补课");
+        QCOMPARE(f.Window->Lists().FLogAdapter.RowCount(), 1);
         QCOMPARE(f.Find<QTabWidget>("pgcPlan")->currentIndex(), 0);
         QCOMPARE(f.Find<QTabWidget>("pgcPlan")->tabText(0), "★一次性定时播放（不排除节假日）");
         QCOMPARE(f.Find<QLabel>("lblLogTip")->text(), "↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)");
@@ -362,11 +362,11 @@ private slots:
                       "('2016-03-27 07:31:00','成功完成','y')");
         f.Show();
         f.Find<QAction>("mniShowAllLog")->trigger();
-        QCOMPARE(f.Window->State().FLogAdapter.RowCount(), 2);
-        QCOMPARE(f.Window->State().FLogAdapter.GetCell(5, 0), "x");
+        QCOMPARE(f.Window->Lists().FLogAdapter.RowCount(), 2);
+        QCOMPARE(f.Window->Lists().FLogAdapter.GetCell(5, 0), "x");
         QCOMPARE(f.Find<QLabel>("lblLogTip")->text(), "↓ 全部运行日志 (筛选: 请在列表框中点击鼠标右键)");
         f.Find<QAction>("mniDeleteAllLog")->trigger();
-        QCOMPARE(f.Window->State().FLogAdapter.RowCount(), 0);
+        QCOMPARE(f.Window->Lists().FLogAdapter.RowCount(), 0);
         QCOMPARE(f.Folder.Dump("select count(*) from tb_Log"), "0");
         QCOMPARE(f.Find<QLabel>("lblLogTip")->text(), "↓ 全部运行日志 (筛选: 请在列表框中点击鼠标右键)");
         f.Find<QAction>("mniShowTodayLog")->trigger();
@@ -391,9 +391,9 @@ private slots:
         QTest::mouseClick(f.Find<QPushButton>("btnStop"), Qt::LeftButton);
         QCOMPARE(f.Player.Mode(), TMPModes::NotReady);
         QCOMPARE(f.Find<QLabel>("lblRemainingPlan")->text(), "00:00:00");
-        QCOMPARE(f.Window->State().FPlayingAdapter.GetCell(3, 0), "正在播放");
+        QCOMPARE(f.Window->Lists().FPlayingAdapter.GetCell(3, 0), "正在播放");
         // Pause with nothing open: the player's error in the error box.
-        f.Window->State().SetButtons(false, true, false);
+        f.Window->Schedule().SetButtons(false, true, false);
         QTest::mouseClick(f.Find<QPushButton>("btnPause"), Qt::LeftButton);
         QCOMPARE(f.Boxes->Texts("error").size(), 1);
     }
@@ -429,7 +429,7 @@ private slots:
         QCOMPARE(day->findChild<QLineEdit*>("edtPlanName")->text(), "上课");
 
         auto* holiday = f.Find<QWidget>("frmEditHoliday");
-        f.Window->State().FHolidayAdapter.SetFocusedRow(0);
+        f.Window->Lists().FHolidayAdapter.SetFocusedRow(0);
         f.Find<QAction>("mniEditHoliday")->trigger();
         QVERIFY(holiday->isVisible());
         QCOMPARE(holiday->windowTitle(), "修改: 排除节假日");
@@ -445,22 +445,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(f.Window.get()));
         auto* once = f.Find<QTreeView>("vstOnce");
         QTest::mouseClick(once->viewport(), Qt::LeftButton, {}, once->visualRect(once->model()->index(0, 4)).center());
-        QCOMPARE(f.Window->State().FOnceAdapter.FocusedRow(), 0);
+        QCOMPARE(f.Window->Lists().FOnceAdapter.FocusedRow(), 0);
 
         // Ctrl+Tab in the list switches the tab; the daily list takes the focus but no row.
-        QCOMPARE(f.Window->State().FDayAdapter.FocusedRow(), -1);
+        QCOMPARE(f.Window->Lists().FDayAdapter.FocusedRow(), -1);
         QTest::keyClick(once, Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(f.Find<QTabWidget>("pgcPlan")->currentIndex(), 1);
         auto* day = f.Find<QTreeView>("vstDay");
         QTRY_VERIFY(day->hasFocus());
-        QCOMPARE(f.Window->State().FDayAdapter.FocusedRow(), -1);
+        QCOMPARE(f.Window->Lists().FDayAdapter.FocusedRow(), -1);
         const QString before = f.Folder.Dump("select PlanName || Status from tb_Plan order by ID");
         for (const char* command : {"mniDisableDay", "mniDeleteDay", "mniEditDay", "mniTestDay"})
             f.Find<QAction>(command)->trigger();
         QCOMPARE(f.Folder.Dump("select PlanName || Status from tb_Plan order by ID"), before);
         QVERIFY(!f.Find<QWidget>("frmEditDay")->isVisible());
         QVERIFY(f.Player.Calls.isEmpty());
-        QCOMPARE(f.Window->State().FOnceAdapter.FocusedRow(), 0);
+        QCOMPARE(f.Window->Lists().FOnceAdapter.FocusedRow(), 0);
     }
 
     void thePlainBoxIsCaptionedWithTheMainWindowsCaption() {
@@ -486,9 +486,9 @@ private slots:
         QTest::mouseClick(playing->viewport(), Qt::LeftButton, {},
                           playing->visualRect(playing->model()->index(0, 4)).center());
         f.Find<QAction>("mniStopThisPlan")->trigger();
-        QCOMPARE(f.Window->State().FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Window->Lists().FPlayingAdapter.RowCount(), 0);
         QCOMPARE(f.Folder.Dump("select Status from tb_Log"), "用户终止播放");
-        QCOMPARE(f.Window->State().FLogAdapter.GetCell(4, 0), "用户终止播放");
+        QCOMPARE(f.Window->Lists().FLogAdapter.GetCell(4, 0), "用户终止播放");
     }
 };
 

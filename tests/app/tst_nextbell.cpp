@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(line->text(), "下一次播放: 2016-10-08 08:00:00 上课铃");
         // A make-up workday inside the week brings it forward.
         f.AddWorkday("补班", "2016-10-02", "星期一");
-        f.Window->State().FWorkdayAdapter.SetFocusedRow(-1);
+        f.Window->Lists().FWorkdayAdapter.SetFocusedRow(-1);
         f.Trigger("mniEnableAllWorkday"); // reloads the list
         f.Window->tmrDateTimeTimer();
         QCOMPARE(line->text(), "下一次播放: 明天 08:00:00 上课铃");

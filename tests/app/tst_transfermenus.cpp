@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(asked.last(), "open:导入计划:计划文件 (*.json)");
         QCOMPARE(to.Boxes->Texts("info"), QStringList{"导入计划 1 个，节假日 1 个，调休上班日 1 个，跳过 1 个"});
         // The lists show what came in, and the schedule uses it at once.
-        const TSchedulerState& state = to.Window->State();
+        const TScheduleLists& state = to.Window->Lists();
         QCOMPARE(state.FDayAdapter.GetCell(4, 0), "起床");
         QCOMPARE(state.FDayAdapter.GetCell(3, 0), "已禁用");
         QCOMPARE(state.FHolidayAdapter.GetCell(3, 0), "国庆节");
@@ -85,8 +85,8 @@ private slots:
         QCOMPARE(filter, "iCalendar 日历 (*.ics)");
         QCOMPARE(f.Boxes->Texts("info"),
                  QStringList{"导入节假日 2 个，调休上班日 2 个，跳过 2 个\r第 4 个事件: 日期无效"});
-        QCOMPARE(f.Window->State().FHolidayAdapter.RowCount(), 2);
-        QCOMPARE(f.Window->State().FWorkdayAdapter.RowCount(), 2);
+        QCOMPARE(f.Window->Lists().FHolidayAdapter.RowCount(), 2);
+        QCOMPARE(f.Window->Lists().FWorkdayAdapter.RowCount(), 2);
         // Today (2016-10-09, a Sunday) is now worked as a Monday: the Monday bell is next, not the Sunday one.
         f.Window->tmrDateTimeTimer();
         QCOMPARE(f.Window->NextBellLine(), "下一次播放: 今天 07:45:00 周一升旗");

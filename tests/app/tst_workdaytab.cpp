@@ -27,12 +27,12 @@ private slots:
         QVERIFY(f.Boxes->Shown().empty());
         QCOMPARE(f.Folder.Dump("select count(*) from tb_Workday"), "0");
         QCOMPARE(f.Folder.Dump("select sql from sqlite_master where name <> 'tb_Workday' order by name"), before);
-        QCOMPARE(f.Window->State().FDayAdapter.GetCell(4, 0), "早操");
+        QCOMPARE(f.Window->Lists().FDayAdapter.GetCell(4, 0), "早操");
         // A second start leaves the table and its rows alone.
         f.AddWorkday("补班", "2016-10-09", "星期一");
         f.Window.reset();
         f.Show();
-        QCOMPARE(f.Window->State().FWorkdayAdapter.RowCount(), 1);
+        QCOMPARE(f.Window->Lists().FWorkdayAdapter.RowCount(), 1);
     }
 
     void aWorkdayTableThatCannotBeReadDoesNotStopTheStart() {
@@ -46,8 +46,8 @@ private slots:
         f.Show();
         QCOMPARE(f.Boxes->Texts("error").size(), 1);
         QVERIFY(f.Boxes->Texts("error").at(0).contains("no such column"));
-        QCOMPARE(f.Window->State().FPlayingAdapter.GetCell(4, 0), "补课");
-        QCOMPARE(f.Window->State().FLogAdapter.RowCount(), 1);
+        QCOMPARE(f.Window->Lists().FPlayingAdapter.GetCell(4, 0), "补课");
+        QCOMPARE(f.Window->Lists().FLogAdapter.RowCount(), 1);
         f.Window->tmrCheckPlanTimer(); // ticks go on
     }
 
@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(tabs->tabText(4), "☆排除节假日");
         QCOMPARE(tabs->tabText(5), "☆调休上班日");
         QCOMPARE(tabs->widget(5), f.Find<QTreeView>("vstWorkday"));
-        const TVirtualTreeAdapter& list = f.Window->State().FWorkdayAdapter;
+        const TVirtualTreeAdapter& list = f.Window->Lists().FWorkdayAdapter;
         QStringList captions;
         auto* view = f.Find<QTreeView>("vstWorkday");
         for (int c = 0; c < view->model()->columnCount(); ++c)
@@ -84,7 +84,7 @@ private slots:
         f.AddWorkday("a", "2016-10-08", "星期五");
         f.AddWorkday("b", "2016-10-09", "星期一");
         f.Show();
-        TVirtualTreeAdapter& list = f.Window->State().FWorkdayAdapter;
+        TVirtualTreeAdapter& list = f.Window->Lists().FWorkdayAdapter;
         const auto statuses = [&] { return f.Folder.Dump("select WorkdayName || Status from tb_Workday order by ID"); };
         // Without a focused row the single-row commands do nothing.
         for (const char* item : {"mniDisableWorkday", "mniDeleteWorkday", "mniEditWorkday"})
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(hint->text(), "添加成功！");
         QCOMPARE(f.Folder.Dump("select WorkdayName || WorkDate || AsWeekDay || Status from tb_Workday"),
                  "国庆补班 'A' 😀2016-10-09星期一已启用");
-        QCOMPARE(f.Window->State().FWorkdayAdapter.RowCount(), 1);
+        QCOMPARE(f.Window->Lists().FWorkdayAdapter.RowCount(), 1);
         // A second workday on the same date is refused.
         name->setText("又一个");
         QTest::mouseClick(ok, Qt::LeftButton);
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(f.Boxes->Texts("info").last(), "修改成功！");
         QVERIFY(!editor->isVisible());
         QCOMPARE(f.Folder.Dump("select WorkDate || AsWeekDay from tb_Workday"), "2016-10-08星期五");
-        QCOMPARE(f.Window->State().FWorkdayAdapter.GetCell(5, 0), "星期五");
+        QCOMPARE(f.Window->Lists().FWorkdayAdapter.GetCell(5, 0), "星期五");
     }
 
     void theRunningCheckUsesTheList() {
@@ -181,8 +181,8 @@ private slots:
         QTest::mouseClick(editor->findChild<QPushButton*>("btnOk"), Qt::LeftButton);
         f.Clock.Set(QDateTime(QDate(2016, 10, 9), QTime(7, 30, 1)));
         f.Window->tmrCheckPlanTimer();
-        QCOMPARE(f.Window->State().FPlayingAdapter.RowCount(), 1);
-        QCOMPARE(f.Window->State().FPlayingAdapter.GetCell(4, 0), "周一课");
+        QCOMPARE(f.Window->Lists().FPlayingAdapter.RowCount(), 1);
+        QCOMPARE(f.Window->Lists().FPlayingAdapter.GetCell(4, 0), "周一课");
     }
 };
 

@@ -48,7 +48,7 @@ private slots:
         TFixture f;
         const QString before = f.Folder.Dump(kPlans) + f.Folder.Dump(kHolidays);
         DeletePlans(kPlanTypeDay, f.Day, true);
-        SetPlanStatus(kPlanTypeDay, f.Day, kStatusDisabled);
+        SetPlanStatus(f.Day, kStatusDisabled);
         DeleteHolidays(f.Holidays, true);
         SetHolidayStatus(f.Holidays, false, true);
         QCOMPARE(f.Folder.Dump(kPlans) + f.Folder.Dump(kHolidays), before);
@@ -95,7 +95,7 @@ private slots:
         if (command == "delete")
             DeletePlans(kPlanTypeDay, f.Day, true);
         else if (command == "disable")
-            SetPlanStatus(kPlanTypeDay, f.Day, kStatusDisabled);
+            SetPlanStatus(f.Day, kStatusDisabled);
         else if (command == "enableAll")
             SetAllPlansStatus(kPlanTypeDay, f.Day, kStatusEnabled);
         else
@@ -145,7 +145,7 @@ private slots:
         TFixture f;
         f.Day.SetFocusedRow(0);
         f.Folder.Exec("create trigger no_update before update on tb_Plan begin select raise(abort, 'read only'); end");
-        SetPlanStatus(kPlanTypeDay, f.Day, kStatusDisabled);
+        SetPlanStatus(f.Day, kStatusDisabled);
         QCOMPARE(f.Boxes->Texts("plain").size(), 1);
         QCOMPARE(f.Day.FocusedRow(), 0); // not reloaded
         QCOMPARE(f.Day.GetCell(3, 0), kStatusEnabled);

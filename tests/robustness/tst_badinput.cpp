@@ -53,7 +53,7 @@ private slots:
         window.tmrCheckPlanTimer();
         window.tmrCheckPlayingTimer();
         QCOMPARE(folder.Dump(QStringLiteral("select Status from tb_Plan")), kStatusWaiting);
-        QCOMPARE(window.State().FPlayingAdapter.RowCount(), 1);
+        QCOMPARE(window.Lists().FPlayingAdapter.RowCount(), 1);
         QVERIFY(holder.waitForFinished(5000));
 
         // And across the log write at the end of the run.
@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(folder.Dump(QStringLiteral("select PlanName || ' ' || Status from tb_Log")),
                  QStringLiteral("次 成功完成"));
         QCOMPARE(folder.Dump(QStringLiteral("select Status from tb_Plan")), kStatusDone);
-        QCOMPARE(window.State().FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(window.Lists().FPlayingAdapter.RowCount(), 0);
         QVERIFY2(boxes->Shown().empty(), qPrintable(boxes->Texts(QStringLiteral("plain")).join(u'|')));
     }
 
@@ -94,8 +94,8 @@ private slots:
         QCOMPARE(boxes->Shown().front().Kind, QStringLiteral("plain"));
         QVERIFY(boxes->Shown().front().Text.contains(QStringLiteral("database is locked")));
         QVERIFY(!boxes->Shown().front().Waited);
-        QCOMPARE(window.State().FPlayingAdapter.RowCount(), 1);
-        QCOMPARE(window.State().FOnceAdapter.RowCount(), 1); // kept its rows
+        QCOMPARE(window.Lists().FPlayingAdapter.RowCount(), 1);
+        QCOMPARE(window.Lists().FOnceAdapter.RowCount(), 1); // kept its rows
 
         QVERIFY(holder.waitForFinished(10000));
         boxes->Clear();
@@ -103,8 +103,8 @@ private slots:
         window.tmrCheckPlanTimer();
         QVERIFY(boxes->Shown().empty());
         QCOMPARE(folder.Dump(QStringLiteral("select Status from tb_Plan")), kStatusWaiting);
-        QCOMPARE(window.State().FPlayingAdapter.RowCount(), 1);
-        QCOMPARE(window.State().FOnceAdapter.RowCount(), 0);
+        QCOMPARE(window.Lists().FPlayingAdapter.RowCount(), 1);
+        QCOMPARE(window.Lists().FOnceAdapter.RowCount(), 0);
     }
 
     void awkwardTextsRoundTrip_data() {
@@ -158,8 +158,8 @@ private slots:
         window.tmrCheckPlayingTimer();
         QCOMPARE(boxes->Texts(QStringLiteral("error")), QStringList{message + file});
         QCOMPARE(folder.Dump(QStringLiteral("select Status from tb_Log")), kStatusPlayFailed);
-        QCOMPARE(window.State().FPlayingAdapter.RowCount(), 0);
-        QCOMPARE(window.State().FDayAdapter.RowCount(), 1);
+        QCOMPARE(window.Lists().FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(window.Lists().FDayAdapter.RowCount(), 1);
     }
 
     void badDatabasesAreReportedAndLeftAlone_data() {

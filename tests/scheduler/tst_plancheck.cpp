@@ -175,7 +175,7 @@ private slots:
         // A holiday added and its list reloaded holds the recurring ones back the next day.
         f.AddHoliday(kStatusEnabled, QStringLiteral("2016-03-29"), QStringLiteral("2016-03-29"));
         f.LoadAll();
-        f.State.FPlayingAdapter.Clear();
+        f.ClearQueue();
         f.At(QStringLiteral("2016-03-29 08:00:00"));
         f.Checker.Tick();
         QVERIFY(f.Checker.IsHolidayToday());
@@ -189,7 +189,7 @@ private slots:
                       QStringLiteral("08:00:00"), QStringLiteral("09:00:00"), kNoLimit, kNoLimit, kStatusDisabled);
         f.LoadAll();
         f.Checker.Tick();
-        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Playing().size(), 0);
     }
 
     void oneTimePlansWaitLeaveTheirListAndAreAllQueued() {
@@ -204,12 +204,12 @@ private slots:
         QCOMPARE(f.Playing(0), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
         QCOMPARE(f.StoredStatus(QStringLiteral("甲's")), kStatusWaiting);
         QCOMPARE(f.StoredStatus(QStringLiteral("乙")), kStatusWaiting);
-        QCOMPARE(f.State.FOnceAdapter.RowCount(), 1);
-        QCOMPARE(f.State.FOnceAdapter.GetCell(4, 0), QStringLiteral("丙"));
+        QCOMPARE(f.Lists.FOnceAdapter.RowCount(), 1);
+        QCOMPARE(f.Lists.FOnceAdapter.GetCell(4, 0), QStringLiteral("丙"));
         // Later ticks of the same second queue nothing more.
         f.AtMs(QStringLiteral("2016-03-28 08:00:00"), 667);
         f.Checker.Tick();
-        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 2);
+        QCOMPARE(f.Playing().size(), 2);
         QVERIFY(f.Boxes->Shown().empty());
     }
 
@@ -219,7 +219,7 @@ private slots:
         f.LoadAll();
         f.At(QStringLiteral("2016-03-28 08:00:01"));
         f.Checker.Tick();
-        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Playing().size(), 0);
         QCOMPARE(f.StoredStatus(QStringLiteral("甲")), kStatusEnabled);
     }
 
@@ -245,7 +245,7 @@ private slots:
         f.AddPlan(kPlanTypeWeek, QStringLiteral("铃"), QStringLiteral("周一"), QStringLiteral("09:00:00"));
         f.LoadAll();
         f.Checker.Tick();
-        f.State.FPlayingAdapter.SetCell(3, 0, kStatusPlaying);
+        f.State.SetRunStatus(f.State.Queue().front().Seq, TRunStatus::Playing);
         f.At(QStringLiteral("2016-03-28 09:00:00"));
         f.Checker.Tick();
         // The daily plan of the same name is held back; the weekly one is another kind.
@@ -327,7 +327,7 @@ private slots:
         f.Checker.Tick();
         QCOMPARE(f.Playing(), QStringList{QStringLiteral("铃")});
         // The entry leaves within its second (failed, stopped, a very short music): not queued again.
-        f.State.FPlayingAdapter.DeleteRow(0);
+        f.ClearQueue();
         for (int ms : {336, 669}) {
             f.AtMs(QStringLiteral("2016-03-28 08:00:00"), ms);
             f.Checker.Tick();
@@ -356,7 +356,7 @@ private slots:
         f.AddPlan(kPlanTypeDay, QStringLiteral("歌"), kEveryDay, QStringLiteral("08:00:05"),
                   QStringLiteral("09:00:00"));
         f.LoadAll();
-        TPlanRecord bell = ReadPlanRow(f.State.FDayAdapter, 0);
+        TPlanRecord bell = f.State.Plans(TPlanKind::Day).front();
         f.At(QStringLiteral("2016-03-27 08:00:03")); // yesterday's run does not count
         f.RunLog.AddLog(bell, kStatusDone);
         f.At(QStringLiteral("2016-03-28 08:00:03"));
@@ -376,7 +376,7 @@ private slots:
         TSchedulerFixture f;
         f.LoadAll();
         f.Checker.Tick();
-        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Playing().size(), 0);
         QVERIFY(!f.Checker.IsHolidayToday());
     }
 };

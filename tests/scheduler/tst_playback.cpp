@@ -77,14 +77,14 @@ private slots:
         QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:01"));
         TickAt(f, QStringLiteral("08:00:02"));
         QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:00"));
-        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 1);
+        QCOMPARE(f.Playing().size(), 1);
         TickAt(f, QStringLiteral("08:00:03"));
-        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Playing().size(), 0);
         QCOMPARE(f.Folder.Dump(kLogColumns),
                  QStringLiteral("2016-03-28 08:00:03,每天定时播放,成功完成,课间's,每天,08:00:00,08:45:00,"
                                 "/music/bell.mp3,不限制,不限制"));
-        QCOMPARE(f.State.FLogAdapter.RowCount(), 1);
-        QCOMPARE(f.State.FLogAdapter.GetCell(4, 0), kStatusDone);
+        QCOMPARE(f.Lists.FLogAdapter.RowCount(), 1);
+        QCOMPARE(f.Lists.FLogAdapter.GetCell(4, 0), kStatusDone);
         QCOMPARE(f.Player.Mode(), TMPModes::NotReady);
         QVERIFY(!f.State.MusicTimerEnabled());
         QCOMPARE((QStringList{f.State.RemainingPlan, f.State.AllTime, f.State.RemainingTime}),
@@ -99,40 +99,125 @@ private slots:
         f.Player.NextLength = 5 * 60 * 1000;
         StartDaily(f, QStringLiteral("08:00:30"));
         TickAt(f, QStringLiteral("08:00:29"));
-        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 1);
+        QCOMPARE(f.Playing().size(), 1);
         QCOMPARE(f.State.RemainingTime, QStringLiteral("00:04:59"));
         TickAt(f, QStringLiteral("08:00:30"));
-        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Playing().size(), 0);
         QCOMPARE(f.Folder.Dump(QStringLiteral("select Status from tb_Log")), kStatusDone);
     }
 
     void pauseStopsTheCountdownAndPlayResumesIt() {
         TSchedulerFixture f;
-        f.Player.NextLength = 60000;
+        f.Player.NextLength = 3000;
         StartDaily(f, QStringLiteral("08:00:10"));
         TickAt(f, QStringLiteral("08:00:01"));
         f.Playback.PauseMusic();
         QVERIFY(!f.State.MusicTimerEnabled());
         QCOMPARE(f.Player.Mode(), TMPModes::Paused);
         QVERIFY(f.State.PlayEnabled && !f.State.PauseEnabled && !f.State.StopEnabled);
-        // Long past the end time: the resumed run goes on from its countdown and ends at the next tick.
-        f.At(QStringLiteral("2016-03-28 08:05:00"));
+        // Resumed before its end time, the run goes on from its countdown and sounds to the end of its music.
+        f.At(QStringLiteral("2016-03-28 08:00:05"));
+        f.Playback.CheckPlaying();
         f.Playback.PlayMusic();
-        QCOMPARE(f.Player.Calls.mid(3), (QStringList{"pause", "resume", "play"}));
-        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:59"));
+        QCOMPARE(f.Player.Calls.mid(3), (QStringList{"pause", "resume"}));
+        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:02"));
         QVERIFY(f.State.MusicTimerEnabled());
-        TickAt(f, QStringLiteral("08:05:01"));
+        for (const char* second : {"08:00:06", "08:00:07", "08:00:08"})
+            TickAt(f, QString::fromLatin1(second));
         QCOMPARE(f.Folder.Dump(QStringLiteral("select Status from tb_Log")), kStatusDone);
     }
 
-    void stopButtonKeepsThePlayingEntry() {
+    // ⏸ left paused, or ■, during the first of two bells: the first ends truthfully and the second rings at its
+    // second all the same.
+    void aPausedOrStoppedRunEndsAndTheQueueGoesOn_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("paused and left") << "pause";
+        QTest::newRow("paused, played after the end") << "pause, play late";
+        QTest::newRow("stopped") << "stop";
+        QTest::newRow("test listening in its place") << "listen";
+    }
+    void aPausedOrStoppedRunEndsAndTheQueueGoesOn() {
+        QFETCH(QString, action);
         TSchedulerFixture f;
-        StartDaily(f);
-        f.Playback.StopMusic();
+        f.Player.NextLength = 60000;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("甲"), kEveryDay, QStringLiteral("08:00:00"), QStringLiteral("08:00:20"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("乙"), kEveryDay, QStringLiteral("08:00:30"), QStringLiteral("08:01:00"),
+                  kNoLimit, kNoLimit, kStatusEnabled, QStringLiteral("/music/second.mp3"));
+        f.LoadAll();
+        CheckAt(f, QStringLiteral("08:00:00"), 5);
+        CheckAt(f, QStringLiteral("08:00:05"), 5);
+        if (action.startsWith(QLatin1String("pause")))
+            f.Playback.PauseMusic();
+        else if (action == QLatin1String("stop"))
+            f.Playback.StopMusic();
+        else
+            f.Playback.TestListen(QStringLiteral("/music/test.mp3"));
+        const bool playLate = action == QLatin1String("pause, play late");
+        for (int s = 6; s < 30; ++s) {
+            const QString time = QStringLiteral("08:00:%1").arg(s, 2, 10, QLatin1Char('0'));
+            // Played after its end time before any playing check came by: the run is not taken up again.
+            if (playLate && s < 25)
+                continue;
+            if (playLate && s == 25) {
+                f.At(QStringLiteral("2016-03-28 ") + time);
+                f.Playback.PlayMusic();
+                QCOMPARE(f.Player.Mode(), TMPModes::NotReady);
+            }
+            CheckAt(f, time, 5);
+        }
+        // Nothing of 甲 plays on, and nothing is left in its place in the queue.
+        QCOMPARE(f.Playing(), QStringList{});
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log order by ID")),
+                 QStringLiteral("甲,用户终止播放"));
+        CheckAt(f, QStringLiteral("08:00:30"), 5);
         QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
-        QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("0"));
-        f.Playback.CheckPlaying();
-        QCOMPARE(f.Player.Mode(), TMPModes::NotReady);
+        QCOMPARE(f.Player.FileName(), QStringLiteral("/music/second.mp3"));
+        QCOMPARE(f.Player.Mode(), TMPModes::Playing);
+        QVERIFY(f.State.PauseEnabled && f.State.StopEnabled);
+        f.At(QStringLiteral("2016-03-28 08:01:00"));
+        f.Playback.MusicTick();
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log order by ID")),
+                 QStringLiteral("甲,用户终止播放|乙,成功完成"));
+    }
+
+    // Sorting the playing list while the first of two runs plays changes what it shows, never what plays.
+    void sortingThePlayingListChangesOnlyWhatItShows() {
+        TSchedulerFixture f;
+        f.Player.NextLength = 2000;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("甲"), kEveryDay, QStringLiteral("08:00:00"), QStringLiteral("08:00:20"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("乙"), kEveryDay, QStringLiteral("08:00:00"), QStringLiteral("08:00:20"),
+                  kNoLimit, kNoLimit, kStatusEnabled, QStringLiteral("/music/second.mp3"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("丙"), kEveryDay, QStringLiteral("08:00:10"), QStringLiteral("08:00:20"));
+        f.LoadAll();
+        CheckAt(f, QStringLiteral("08:00:00"), 5);
+        TVirtualTreeAdapter& shown = f.Lists.FPlayingAdapter;
+        const auto names = [&shown] {
+            QStringList out;
+            for (int row = 0; row < shown.RowCount(); ++row)
+                out << shown.GetCell(TPlanCell::PlanName, row);
+            return out;
+        };
+        QCOMPARE(names(), (QStringList{"甲", "乙"}));
+        shown.HeaderClick(static_cast<int>(TPlanCell::PlanName));
+        shown.HeaderClick(static_cast<int>(TPlanCell::PlanName));
+        QCOMPARE(names(), (QStringList{"乙", "甲"}));
+        // The view keeps its order as the queue changes: 乙 still waits, 甲 still plays.
+        CheckAt(f, QStringLiteral("08:00:01"), 5);
+        QCOMPARE(names(), (QStringList{"乙", "甲"}));
+        QCOMPARE(shown.GetCell(TPlanCell::Status, 1), kStatusPlaying);
+        QCOMPARE(f.Player.FileName(), QStringLiteral("/music/bell.mp3"));
+        for (const char* second : {"08:00:01", "08:00:02", "08:00:03"})
+            TickAt(f, QString::fromLatin1(second));
+        CheckAt(f, QStringLiteral("08:00:03"), 5);
+        QCOMPARE(f.Player.FileName(), QStringLiteral("/music/second.mp3"));
+        for (const char* second : {"08:00:04", "08:00:05", "08:00:06"})
+            TickAt(f, QString::fromLatin1(second));
+        CheckAt(f, QStringLiteral("08:00:10"), 5);
+        QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+        f.At(QStringLiteral("2016-03-28 08:00:20"));
+        f.Playback.MusicTick();
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log order by ID")),
+                 QStringLiteral("甲,成功完成|乙,成功完成|丙,成功完成"));
     }
 
     void stoppingEntries() {
@@ -142,19 +227,18 @@ private slots:
         f.LoadAll();
         f.Checker.Tick();
         f.Playback.CheckPlaying();
-        // No focused entry: nothing happens.
-        f.Playback.StopThisPlan();
-        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 2);
+        // No focused entry: nothing to stop.
+        QVERIFY(!f.Lists.FocusedRun());
         // The waiting entry goes; the music plays on.
-        f.State.FPlayingAdapter.SetFocusedRow(1);
-        f.Playback.StopThisPlan();
+        f.Lists.FPlayingAdapter.SetFocusedRow(1);
+        f.Playback.StopRun(*f.Lists.FocusedRun());
         QCOMPARE(f.Playing(), QStringList{QStringLiteral("一")});
         QCOMPARE(f.Player.Mode(), TMPModes::Playing);
         QCOMPARE(f.StoredStatus(QStringLiteral("二")), kStatusUserStopped);
         // The playing entry goes and the music stops.
-        f.State.FPlayingAdapter.SetFocusedRow(0);
-        f.Playback.StopThisPlan();
-        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+        f.Lists.FPlayingAdapter.SetFocusedRow(0);
+        f.Playback.StopRun(*f.Lists.FocusedRun());
+        QCOMPARE(f.Playing().size(), 0);
         QCOMPARE(f.Player.Mode(), TMPModes::NotReady);
         QCOMPARE(f.StoredStatus(QStringLiteral("一")), kStatusUserStopped);
         QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log order by ID")),
@@ -188,7 +272,7 @@ private slots:
                  QStringList{QStringLiteral("找不到音乐文件：/music/bell.mp3")});
         QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log")), QStringLiteral("坏,播放失败"));
         QCOMPARE(f.StoredStatus(QStringLiteral("坏")), kStatusPlayFailed);
-        QCOMPARE(f.State.FOnceAdapter.RowCount(), 0);
+        QCOMPARE(f.Lists.FOnceAdapter.RowCount(), 0);
         QCOMPARE(f.Playing(), QStringList{QStringLiteral("好")});
         QVERIFY(!f.State.MusicTimerEnabled());
         f.Player.FailOpen = false;
@@ -219,10 +303,8 @@ private slots:
             f.AtMs(QStringLiteral("2016-03-28 08:00:00"), ms);
             RunTick([&f] { f.Checker.Tick(); });
             RunTick([&f] { f.Playback.CheckPlaying(); });
-            if (stopInstead && f.State.FPlayingAdapter.RowCount() > 0) {
-                f.State.FPlayingAdapter.SetFocusedRow(0);
-                f.Playback.StopThisPlan();
-            }
+            if (stopInstead && !f.State.QueueEmpty())
+                f.Playback.StopRun(f.State.Queue().front().Seq);
         }
         QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("1"));
         QCOMPARE(f.Folder.Dump(QStringLiteral("select Status from tb_Log")),
@@ -248,7 +330,7 @@ private slots:
         TickAt(f, QStringLiteral("08:00:02"));
         TickAt(f, QStringLiteral("08:00:03"));
         QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:00"));
-        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 1);
+        QCOMPARE(f.Playing().size(), 1);
         TickAt(f, QStringLiteral("08:00:04"));
         QCOMPARE(f.Folder.Dump(QStringLiteral("select Status from tb_Log")), kStatusDone);
     }
@@ -263,7 +345,7 @@ private slots:
                  QStringLiteral("课间's,播放失败"));
         QCOMPARE(f.Boxes->Texts(QStringLiteral("error")),
                  QStringList{QStringLiteral("声音服务器断开，播放中止：/music/bell.mp3")});
-        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Playing().size(), 0);
         QVERIFY(!f.State.MusicTimerEnabled());
     }
 
@@ -304,7 +386,7 @@ private slots:
         QCOMPARE(f.Player.Calls, (QStringList{"open /music/bell.mp3", playIn}));
         CheckAt(f, QStringLiteral("07:59:59"), 500);
         // Prepared only: the run itself begins on its second.
-        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Playing().size(), 0);
         QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("0"));
 
         CheckAt(f, QStringLiteral("08:00:00"), 5);
@@ -348,7 +430,7 @@ private slots:
         }
         QCOMPARE(afterChange, QStringList{"close"});
         QCOMPARE(f.Player.Calls.size(), 3);
-        QCOMPARE(f.State.FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Playing().size(), 0);
     }
 
     void aPreparedMusicPausedMeanwhilePlaysAtItsSecond() {
@@ -399,21 +481,28 @@ private slots:
                   QStringLiteral("18:00:00"), kNoLimit, kNoLimit, kStatusWaiting);
         f.AddPlan(kPlanTypeOnce, QStringLiteral("早"), QStringLiteral("2016-03-28"), QStringLiteral("07:00:00"),
                   QStringLiteral("07:30:00"), kNoLimit, kNoLimit, kStatusPlaying);
+        f.AddPlan(kPlanTypeOnce, QStringLiteral("今"), QStringLiteral("2016-03-28"), QStringLiteral("07:50:00"),
+                  QStringLiteral("08:30:00"), kNoLimit, kNoLimit, kStatusWaiting);
         f.AddPlan(kPlanTypeOnce, QStringLiteral("完"), QStringLiteral("2016-03-28"), QStringLiteral("06:00:00"),
                   QStringLiteral("07:30:00"), kNoLimit, kNoLimit, kStatusDone);
         f.AddPlan(kPlanTypeDay, QStringLiteral("日"), kEveryDay, QStringLiteral("06:00:00"));
-        f.Playback.LoadPlayingList();
-        QCOMPARE(f.Playing(), (QStringList{"早", "晚"}));
+        f.Scheduler.LoadAll();
+        QCOMPARE(f.Playing(), (QStringList{"早", "今", "晚"}));
+        QCOMPARE(f.Playing(3), (QStringList{kStatusWaiting, kStatusWaiting, kStatusWaiting}));
+        // Runs whose time went by while the program was not running did not sound, and say so; the one whose
+        // time still holds plays.
+        for (int tick = 0; tick < 3; ++tick)
+            f.Playback.CheckPlaying();
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log order by ID")),
+                 QStringLiteral("早,播放失败"));
+        QCOMPARE(f.StoredStatus(QStringLiteral("早")), kStatusPlayFailed);
         QCOMPARE(f.Playing(3), (QStringList{kStatusPlaying, kStatusWaiting}));
-        // A restored playing entry is not started; its end time has passed, so the first tick finishes it.
+        QCOMPARE(f.Player.Calls.first(), QStringLiteral("open /music/bell.mp3"));
+        f.Playback.StopMusic();
         f.Playback.CheckPlaying();
-        QVERIFY(f.Player.Calls.isEmpty());
-        f.State.RemainingPlan = QStringLiteral("07:30:00");
-        f.State.RemainingTime = QStringLiteral("00:01:00");
-        f.Playback.MusicTick();
-        QCOMPARE(f.StoredStatus(QStringLiteral("早")), kStatusDone);
-        f.Playback.CheckPlaying();
-        QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log order by ID")),
+                 QStringLiteral("早,播放失败|今,用户终止播放|晚,播放失败"));
+        QCOMPARE(f.Playing(), QStringList{});
     }
 
     void testListening() {
@@ -421,10 +510,7 @@ private slots:
         f.AddPlan(kPlanTypeMonth, QStringLiteral("月"), QStringLiteral("每月 1 号"), QStringLiteral("06:00:00"),
                   QStringLiteral("07:00:00"), kNoLimit, kNoLimit, kStatusEnabled, QStringLiteral("/m/test.mp3"));
         f.LoadAll();
-        f.Playback.TestListen(f.State.FMonthAdapter);
-        QVERIFY(f.Player.Calls.isEmpty());
-        f.State.FMonthAdapter.SetFocusedRow(0);
-        f.Playback.TestListen(f.State.FMonthAdapter);
+        f.Playback.TestListen(f.State.Plans(TPlanKind::Month).front().MusicUrl);
         QCOMPARE(f.Player.Calls, (QStringList{"open /m/test.mp3", "play"}));
         QCOMPARE(f.State.AllTime, QStringLiteral("00:00:02"));
         // With no plan playing, music ticks change nothing.

@@ -5,25 +5,25 @@
 #include "uFakePlayer.h"
 #include "uListViews.h"
 #include "uRecordingMessages.h"
-#include "uPlanCheck.h"
 #include "uPlanRow.h"
-#include "uPlayback.h"
-#include "uRunLog.h"
-#include "uSchedulerState.h"
+#include "uScheduleLists.h"
 #include "uTestFolder.h"
 
 #include <QTest>
 
-// A fresh database, the lists, the scheduler, a fixed clock and a fake player.
+// A fresh database, a fixed clock, a fake player and the scheduler assembled as the main window assembles it.
 struct TSchedulerFixture {
     TTestFolder Folder;
     TScopedRecordingMessages Boxes;
     TFixedClock Clock{QDateTime(QDate(2016, 3, 28), QTime(8, 0, 0))}; // a Monday
-    TSchedulerState State;
-    TRunLog RunLog{State.FLogAdapter, Clock};
     TFakePlayer Player;
-    TPlanChecker Checker{State, Clock};
-    TPlayback Playback{State, Clock, Player, RunLog};
+    TSchedulerAssembly Assembly{Clock, Player};
+    TScheduler& Scheduler = Assembly.Scheduler;
+    TSchedule& State = Scheduler.Schedule();
+    TScheduleLists& Lists = Assembly.Lists;
+    TRunLog& RunLog = Assembly.RunLog;
+    TPlanChecker& Checker = Scheduler.Checker();
+    TPlayback& Playback = Scheduler.Playback();
 
     void At(const QString& dateTime) { Clock.Set(QDateTime::fromString(dateTime, kDateTimeFormat)); }
     void AtMs(const QString& dateTime, int ms) {
@@ -38,22 +38,36 @@ struct TSchedulerFixture {
             InsertRecord(InsertPlansSql({{type, status, name, playDate, begin, end, music, limitBegin, limitEnd}})));
     }
     void AddHoliday(const QString& status, const QString& begin, const QString& end) {
-        QVERIFY(InsertRecord(QStringLiteral("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) "
-                                            "values (%1,'假',%2,%3)")
-                                 .arg(QuotedStr(status), QuotedStr(begin), QuotedStr(end))));
+        QVERIFY(InsertRecord(
+            QStringLiteral("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values (?, '假', ?, ?)"),
+            {status, begin, end}));
     }
+    // Reads the plans and the calendar into the schedule, as after a command changed them.
     void LoadAll() {
-        for (const QString& type : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth})
-            LoadPlanList(State.PlanAdapter(type), type);
-        LoadHolidayList(State.FHolidayAdapter);
+        Scheduler.LoadAllPlans();
+        Scheduler.LoadHolidays();
+        Scheduler.LoadWorkdays();
     }
+    // A cell (TPlanCell's numbering) of each queued run, in playing order.
     QStringList Playing(int col = 4) const {
         QStringList out;
-        for (int r = 0; r < State.FPlayingAdapter.RowCount(); ++r)
-            out << State.FPlayingAdapter.GetCell(col, r);
+        for (const TRun& run : State.Queue()) {
+            const TPlanRecord& p = run.Plan;
+            const QString status = run.Status == TRunStatus::Playing ? kStatusPlaying : kStatusWaiting;
+            const QString cells[] = {QString::number(run.No), p.ID, p.PlanType, status, p.PlanName, p.PlayDate,
+                                     p.BeginTime, p.EndTime, p.MusicUrl, p.LimitBeginDate, p.LimitEndDate};
+            out << cells[col];
+        }
         return out;
     }
+    // Takes every run out of the queue, unlogged, as if each had ended.
+    void ClearQueue() {
+        while (!State.QueueEmpty())
+            State.RemoveRun(State.Queue().front().Seq);
+    }
     QString StoredStatus(const QString& name) const {
-        return Folder.Dump(QStringLiteral("select Status from tb_Plan where PlanName=") + QuotedStr(name));
+        QString quoted = name;
+        quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+        return Folder.Dump(QStringLiteral("select Status from tb_Plan where PlanName='%1'").arg(quoted));
     }
 };

@@ -1,0 +1,57 @@
+#include "uScheduler.h"
+
+#include "uMessages.h"
+#include "uPlanStore.h"
+
+TScheduler::TScheduler(const TClock& clock, TMediaPlayer& player, TRunLog& runLog, QObject* parent)
+    : QObject(parent), FChecker(FSchedule, clock), FPlayback(FSchedule, clock, player, runLog) {
+    // A status the checks or the playback stored changes what the kind's list holds.
+    connect(&FSchedule, &TSchedule::PlanStatusStored, this, &TScheduler::LoadPlans);
+}
+
+void TScheduler::LoadPlans(TPlanKind kind) {
+    FSchedule.SetPlans(kind, ReadPlans(PlanKindText(kind)));
+}
+
+void TScheduler::LoadAllPlans() {
+    for (TPlanKind kind : kPlanKinds)
+        LoadPlans(kind);
+}
+
+void TScheduler::LoadHolidays() {
+    FSchedule.SetHolidays(ReadHolidays());
+}
+
+void TScheduler::LoadWorkdays() {
+    FSchedule.SetWorkdays(ReadWorkdays());
+}
+
+void TScheduler::LoadAll() {
+    LoadAllPlans();
+    LoadHolidays();
+    LoadWorkdays();
+    FSchedule.RestoreQueue(ReadQueuedOncePlans());
+    FChecker.RememberLoggedRuns();
+}
+
+void TScheduler::CheckTick() {
+    PlanCheck();
+    PlayingCheck();
+    PrepareNext();
+}
+
+void TScheduler::PlanCheck() {
+    RunTick([this] { FChecker.Tick(); });
+}
+
+void TScheduler::PlayingCheck() {
+    RunTick([this] { FPlayback.CheckPlaying(); });
+}
+
+void TScheduler::PrepareNext() {
+    RunTick([this] { FPlayback.Prepare(FChecker.Upcoming(FPlayback.PrepareSeconds())); });
+}
+
+void TScheduler::MusicTick() {
+    RunTick([this] { FPlayback.MusicTick(); });
+}
