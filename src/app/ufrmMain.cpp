@@ -17,6 +17,7 @@
 #include "ufrmEditWeek.h"
 #include "uSettingsKeys.h"
 #include "uWindowHelpers.h"
+#include "uWorkdayStore.h"
 #include "ufrmSetting.h"
 
 #include <QApplication>
@@ -136,7 +137,8 @@ void TfrmMain::showEvent(QShowEvent* event) {
 void TfrmMain::FormShow() {
     // A store error skips the remaining steps; the window runs on with what was loaded.
     RunGuarded([this] {
-        LoadWorkdays();
+        // A database made before make-up workdays existed gets their table; no other table is touched.
+        EnsureWorkdayTable();
         FScheduler.LoadAll();
         FRunLog.ShowLog(true);
         pgcPlan->setCurrentIndex(0);

@@ -112,7 +112,6 @@ private:
     void CreateWorkdayTab();
     void CreateWorkdayMenu();
     void CreateWorkdayEditor();
-    void LoadWorkdays();
     // 查看某天的播放安排 at the end of a list's menu (ufrmMainPreview.cpp).
     void AddPreviewItem(QMenu* menu, const QString& suffix);
     void CreateScheduleViews();

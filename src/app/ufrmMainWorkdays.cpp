@@ -58,11 +58,3 @@ void TfrmMain::CreateWorkdayEditor() {
     FEditorContext->ReloadWorkdayList = [this] { FLists.FWorkdayAdapter.Reload(); };
     frmEditWorkday = new TfrmEditWorkday(*FEditorContext, this);
 }
-
-void TfrmMain::LoadWorkdays() {
-    // A database made before make-up workdays existed gets their table; no other table is touched. Guarded on
-    // its own: a database that cannot take the table still restores the playing list and the rest.
-    RunGuarded([this] {
-        EnsureWorkdayTable();
-    });
-}

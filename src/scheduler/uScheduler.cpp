@@ -29,7 +29,8 @@ void TScheduler::LoadWorkdays() {
 void TScheduler::LoadAll() {
     LoadAllPlans();
     LoadHolidays();
-    LoadWorkdays();
+    // Guarded on its own: a database whose workday table cannot be read still restores the queue and the rest.
+    RunGuarded([this] { LoadWorkdays(); });
     FSchedule.RestoreQueue(ReadQueuedOncePlans());
     FChecker.RememberLoggedRuns();
 }

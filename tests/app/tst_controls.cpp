@@ -98,7 +98,7 @@ private slots:
         TControlsFixture f;
         START_OR_SKIP(f);
         f.AddPlan(QStringLiteral("每天定时播放"), QStringLiteral("铃"), kTone);
-        LoadPlanList(f.Window->Lists().FDayAdapter, QStringLiteral("每天定时播放"));
+        f.Window->Lists().FDayAdapter.Reload();
         const qint64 mark = f.Recorder.Frames();
         f.Window->tmrCheckPlanTimer();
         f.Window->tmrCheckPlayingTimer();
@@ -137,7 +137,7 @@ private slots:
         TControlsFixture f;
         START_OR_SKIP(f);
         f.AddPlan(QStringLiteral("每天定时播放"), QStringLiteral("铃"), kOddTone);
-        LoadPlanList(f.Window->Lists().FDayAdapter, QStringLiteral("每天定时播放"));
+        f.Window->Lists().FDayAdapter.Reload();
         const qint64 mark = f.Recorder.Frames();
         WaitForMsOfSecond(startMs);
         f.Window->tmrCheckPlanTimer();
@@ -154,11 +154,11 @@ private slots:
         QVERIFY2(heard >= 2850 && heard < 3000, qPrintable(QString::number(heard)));
     }
 
-    void stopClearsTheDisplaysAndKeepsTheEntry() {
+    void stopSilencesAndEndsTheRun() {
         TControlsFixture f;
         START_OR_SKIP(f);
         f.AddPlan(QStringLiteral("每天定时播放"), QStringLiteral("铃"), kTone);
-        LoadPlanList(f.Window->Lists().FDayAdapter, QStringLiteral("每天定时播放"));
+        f.Window->Lists().FDayAdapter.Reload();
         f.Window->tmrCheckPlanTimer();
         f.Window->tmrCheckPlayingTimer();
         QTest::qWait(300);
@@ -168,7 +168,8 @@ private slots:
         QVERIFY(f.HeardMs(mark + TSinkRecorder::FramesOf(100)) == 0);
         for (const char* label : {"lblRemainingPlan", "lblAllTime", "lblRemainingTime"})
             QCOMPARE(f.Label(label), "00:00:00");
-        QCOMPARE(f.Window->Lists().FPlayingAdapter.GetCell(3, 0), "正在播放");
+        QCOMPARE(f.Window->Lists().FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Folder.Dump("select PlanName, Status from tb_Log"), "铃,用户终止播放");
         QVERIFY(f.Boxes->Shown().empty());
     }
 
@@ -177,23 +178,24 @@ private slots:
         START_OR_SKIP(f);
         f.AddPlan(QStringLiteral("每月定时播放"), QStringLiteral("试"), kOtherTone);
         f.AddPlan(QStringLiteral("每天定时播放"), QStringLiteral("铃"), kTone);
-        LoadPlanList(f.Window->Lists().FMonthAdapter, QStringLiteral("每月定时播放"));
+        f.Window->Lists().FMonthAdapter.Reload();
         f.Window->Lists().FMonthAdapter.SetFocusedRow(0);
         f.Find<QAction>("mniTestMonth")->trigger();
         QTRY_COMPARE(f.Label("lblAllTime"), "00:00:01");
         QCOMPARE(f.Label("lblRemainingPlan"), "00:00:00");
         QCOMPARE(f.ToneHz(), 330.0);
         // A plan falling due replaces the test music.
-        LoadPlanList(f.Window->Lists().FDayAdapter, QStringLiteral("每天定时播放"));
+        f.Window->Lists().FDayAdapter.Reload();
         f.Window->tmrCheckPlanTimer();
         f.Window->tmrCheckPlayingTimer();
         QTRY_COMPARE(f.Label("lblAllTime"), "00:00:02"); // the player measures the music on its own thread
         QCOMPARE(f.ToneHz(), 440.0);
-        // Test listening during a plan replaces its music; the plan's end display stays.
+        // Test listening during a plan replaces its music: the plan did not sound to its end, and says so.
         f.Find<QAction>("mniTestMonth")->trigger();
         QTRY_COMPARE(f.Label("lblAllTime"), "00:00:01");
-        QCOMPARE(f.Label("lblRemainingPlan"), "08:45:00");
-        QCOMPARE(f.Folder.Dump("select count(*) from tb_Log"), "0");
+        QCOMPARE(f.Label("lblRemainingPlan"), "00:00:00");
+        QCOMPARE(f.Folder.Dump("select PlanName, Status from tb_Log"), "铃,用户终止播放");
+        QCOMPARE(f.Window->Lists().FPlayingAdapter.RowCount(), 0);
         f.Click("btnStop");
     }
 
@@ -213,7 +215,7 @@ private slots:
         f.Find<QSlider>("trckbrRight")->setValue(64);
         QCOMPARE(device.GetVolume(), 0x4000FF00u);
         f.AddPlan(QStringLiteral("每月定时播放"), QStringLiteral("试"), kTone);
-        LoadPlanList(f.Window->Lists().FMonthAdapter, QStringLiteral("每月定时播放"));
+        f.Window->Lists().FMonthAdapter.Reload();
         f.Window->Lists().FMonthAdapter.SetFocusedRow(0);
         const qint64 mark = f.Recorder.Frames();
         f.Find<QAction>("mniTestMonth")->trigger();
@@ -267,7 +269,7 @@ private slots:
         QCOMPARE(f.Find<QSlider>("trckbrRight")->value(), 192);
 
         f.AddPlan(QStringLiteral("每月定时播放"), QStringLiteral("试"), kTone);
-        LoadPlanList(f.Window->Lists().FMonthAdapter, QStringLiteral("每月定时播放"));
+        f.Window->Lists().FMonthAdapter.Reload();
         f.Window->Lists().FMonthAdapter.SetFocusedRow(0);
         qint64 mark = f.Recorder.Frames();
         qint64 roomMark = roomRecorder.Frames();

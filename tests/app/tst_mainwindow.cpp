@@ -391,7 +391,9 @@ private slots:
         QTest::mouseClick(f.Find<QPushButton>("btnStop"), Qt::LeftButton);
         QCOMPARE(f.Player.Mode(), TMPModes::NotReady);
         QCOMPARE(f.Find<QLabel>("lblRemainingPlan")->text(), "00:00:00");
-        QCOMPARE(f.Window->Lists().FPlayingAdapter.GetCell(3, 0), "正在播放");
+        // ■ ends the run that plays; the queue goes on.
+        QCOMPARE(f.Window->Lists().FPlayingAdapter.RowCount(), 0);
+        QCOMPARE(f.Folder.Dump("select PlanName, Status from tb_Log"), "上课,用户终止播放");
         // Pause with nothing open: the player's error in the error box.
         f.Window->Schedule().SetButtons(false, true, false);
         QTest::mouseClick(f.Find<QPushButton>("btnPause"), Qt::LeftButton);

@@ -33,9 +33,12 @@ struct TFixture {
         for (auto* a : {&Day, &Once})
             SetupPlanColumns(*a);
         SetupHolidayColumns(Holidays);
-        LoadPlanList(Day, kPlanTypeDay);
-        LoadPlanList(Once, kPlanTypeOnce);
-        LoadHolidayList(Holidays);
+        // The commands reload a list through its owner, as the main window's lists reload through the scheduler.
+        Day.SetReload([this] { LoadPlanList(Day, kPlanTypeDay); });
+        Once.SetReload([this] { LoadPlanList(Once, kPlanTypeOnce); });
+        Holidays.SetReload([this] { LoadHolidayList(Holidays); });
+        for (auto* a : {&Day, &Once, &Holidays})
+            a->Reload();
     }
 };
 } // namespace

@@ -35,7 +35,7 @@ void FillYear(TSchedulerFixture& f) {
     f.Folder.Exec("insert into tb_Workday (Status, WorkdayName, WorkDate, AsWeekDay) values "
                   "('已启用','国庆补班','2016-10-09','星期一'), ('已禁用','旧补班','2016-08-31','星期日')");
     f.LoadAll();
-    LoadWorkdayList(f.State.FWorkdayAdapter);
+    f.Scheduler.LoadWorkdays();
 }
 
 } // namespace
@@ -61,12 +61,12 @@ private slots:
         TSchedulerFixture f;
         FillYear(f);
         const QDate day = QDate::fromString(date, kDateFormat);
-        const TDayPreview preview = PreviewDay(LoadedPlans(f.State), day, LoadedCalendar(f.State));
+        const TDayPreview preview = PreviewDay(f.State.AllPlans(), day, f.State.Calendar());
         QCOMPARE(Names(preview.Due), due);
 
         // The running check, one tick in every begin second of the day.
         std::set<QString> seconds;
-        for (const TPlanRecord& plan : LoadedPlans(f.State))
+        for (const TPlanRecord& plan : f.State.AllPlans())
             seconds.insert(plan.BeginTime);
         for (const QString& second : seconds) {
             f.At(date + " " + second);
@@ -98,7 +98,7 @@ private slots:
         TSchedulerFixture f;
         FillYear(f);
         const TDayPreview preview =
-            PreviewDay(LoadedPlans(f.State), QDate::fromString(date, kDateFormat), LoadedCalendar(f.State));
+            PreviewDay(f.State.AllPlans(), QDate::fromString(date, kDateFormat), f.State.Calendar());
         QStringList shown;
         for (const TPreviewEntry& e : preview.NotDue)
             shown << e.Plan.PlanName + ":" + ReasonText(e.Verdict);
@@ -125,7 +125,7 @@ private slots:
         TSchedulerFixture f;
         FillYear(f);
         const QDateTime at = QDateTime::fromString(now, kDateTimeFormat);
-        QCOMPARE(NextBellText(NextBell(LoadedPlans(f.State), LoadedCalendar(f.State), at), at.date()), text);
+        QCOMPARE(NextBellText(NextBell(f.State.AllPlans(), f.State.Calendar(), at), at.date()), text);
     }
 
     void noBellWhenEverythingIsDisabledOrPast() {
@@ -136,13 +136,13 @@ private slots:
         f.AddPlan(kPlanTypeWeek, "长假", "周一", "08:00:00", "23:59:59", "2016-01-01", "2018-01-01");
         f.LoadAll();
         const QDateTime now(QDate(2016, 3, 28), QTime(7, 0));
-        QCOMPARE(NextBellText(NextBell(LoadedPlans(f.State), LoadedCalendar(f.State), now), now.date()),
+        QCOMPARE(NextBellText(NextBell(f.State.AllPlans(), f.State.Calendar(), now), now.date()),
                  "下一次播放: 无");
         // A month-day plan for the 31st is found in the next month that has one.
         f.AddPlan(kPlanTypeMonth, "三十一", "每月 31 号", "08:00:00");
         f.LoadAll();
         const QDateTime april(QDate(2016, 4, 1), QTime(7, 0));
-        QCOMPARE(NextBellText(NextBell(LoadedPlans(f.State), LoadedCalendar(f.State), april), april.date()),
+        QCOMPARE(NextBellText(NextBell(f.State.AllPlans(), f.State.Calendar(), april), april.date()),
                  "下一次播放: 2016-05-31 08:00:00 三十一");
     }
 };

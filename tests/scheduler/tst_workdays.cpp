@@ -121,7 +121,7 @@ private slots:
                               "(%1,'补班','2016-10-09','星期一')")
                           .arg(QuotedStr(workdayStatus)));
         f.LoadAll();
-        LoadWorkdayList(f.State.FWorkdayAdapter);
+        f.Scheduler.LoadWorkdays();
         f.At(at);
         f.Checker.Tick();
         QCOMPARE(f.Playing(), queued);
