@@ -69,16 +69,14 @@ bool Prepare(const QString& folder, TBefore before) {
     case TBefore::NotADatabase:
         return Write(db, kNotADatabase);
     case TBefore::DatabaseWithAPlan:
-        if (!CreateDatabase(db, DatabaseKey()).isEmpty())
-            return false;
-        TSQLiteDatabase(db, DatabaseKey()).ExecSQL(QStringLiteral("insert into tb_Plan (PlanName) values ('早操')"));
-        return true;
     case TBefore::OldDatabase:
     case TBefore::NewerDatabase: {
         if (!CreateDatabase(db, DatabaseKey()).isEmpty())
             return false;
         TSQLiteDatabase file(db, DatabaseKey());
         file.ExecSQL(QStringLiteral("insert into tb_Plan (PlanName) values ('早操')"));
+        if (before == TBefore::DatabaseWithAPlan)
+            return true;
         file.ExecSQL(QStringLiteral("drop table tb_Workday"));
         file.SetUserVersion(before == TBefore::OldDatabase ? 0 : kSchemaVersion + 1);
         return true;
