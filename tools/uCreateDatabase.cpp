@@ -2,7 +2,8 @@
 
 #include "ESQLiteException.h"
 #include "TSQLiteDatabase.h"
-#include "uWorkdayStore.h"
+#include "uMessages.h"
+#include "uSchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,8 @@
 #include <cstring>
 
 namespace {
-// Every column but ID is text: dates kept in DATE or DATETIME columns would read back empty.
+// The tables of schema version 0; the migrations (uSchema.h) bring them to the latest version, as they bring an
+// old file. Every column but ID is text: dates kept in DATE or DATETIME columns would read back empty.
 const char* const kSchema[] = {
     "CREATE TABLE tb_Plan (ID INTEGER PRIMARY KEY AUTOINCREMENT, PlanType TEXT, Status TEXT, PlanName TEXT, "
     "PlayDate TEXT, BeginTime TEXT, EndTime TEXT, MusicUrl TEXT, LimitBeginDate TEXT, LimitEndDate TEXT)",
@@ -49,7 +51,8 @@ QString CreateDatabase(const QString& path, const QByteArray& key) {
         TSQLiteDatabase db(building.fileName(), key);
         for (const char* statement : kSchema)
             db.ExecSQL(QString::fromLatin1(statement));
-        db.ExecSQL(kCreateWorkdayTable);
+        if (const TUpgradeResult upgrade = UpgradeDatabase(db); upgrade.Outcome != TUpgradeOutcome::Ready)
+            return upgrade.Message;
     } catch (const ESQLiteException& e) {
         return e.Message();
     }
@@ -72,4 +75,16 @@ QString EnsureDatabase(const QString& path, const QByteArray& key) {
     const QString problem = CreateDatabase(path, key);
     // Another copy may have made it meanwhile; then it is there, which is all that was asked.
     return problem.isEmpty() || HoldsData(path) ? QString() : problem;
+}
+
+bool PrepareDatabaseAtStart(const QString& path, const QByteArray& key) {
+    if (const QString problem = EnsureDatabase(path, key); !problem.isEmpty()) {
+        Messages().ShowError(QStringLiteral("无法创建数据库 %1：\r%2").arg(QDir::toNativeSeparators(path), problem));
+        return true;
+    }
+    const TUpgradeResult upgrade = UpgradeDatabase(path, key);
+    if (upgrade.Outcome != TUpgradeOutcome::Refused)
+        return true;
+    Messages().ShowError(upgrade.Message);
+    return false;
 }

@@ -42,10 +42,12 @@ int main(int argc, char* argv[]) {
 
     TWidgetMessages messages;
     SetMessages(&messages);
-    // A first start makes its own database; one that holds data is never touched.
-    const QString dbFile = AppFile(kDataDll);
-    if (const QString problem = EnsureDatabase(dbFile, DatabaseKey()); !problem.isEmpty())
-        Messages().ShowError(QStringLiteral("无法创建数据库 %1：\r%2").arg(QDir::toNativeSeparators(dbFile), problem));
+    // A first start makes its own database; one that holds data is only brought to the latest schema. Running on a
+    // newer file, or on one half upgraded, would write rows it does not know how to keep.
+    if (!PrepareDatabaseAtStart(AppFile(kDataDll), DatabaseKey())) {
+        SetMessages(nullptr);
+        return 1;
+    }
     TSystemClock clock;
     TPulseMediaPlayer player;
     TPulseDeviceVolume volume;

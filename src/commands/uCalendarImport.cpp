@@ -91,42 +91,50 @@ TCalendarImport ImportCalendar(const QString& path) {
         result.Error = file.Error + QStringLiteral(": ") + path;
         return result;
     }
-    result.Skipped = file.LeftOut;
-    result.Problems = file.Problems;
-    for (const TCalendarDay& day : file.Days) {
-        const QString name = QuotedStr(day.Name);
-        if (!day.Worked) {
-            const QString first = QuotedStr(day.First.toString(kDateFormat));
-            const QString last = QuotedStr(day.Last.toString(kDateFormat));
-            if (RecordExists(JoinSql(
-                    {QStringLiteral(" select ID from tb_Holiday "), QStringLiteral(" where HolidayName =") + name,
-                     QStringLiteral(" and BeginDate =") + first, QStringLiteral(" and EndDate =") + last}))) {
-                ++result.Skipped;
+    // All of the file or nothing: a failure half-way leaves the store as it was, and the counts unreported.
+    TCalendarImport counted;
+    counted.Skipped = file.LeftOut;
+    counted.Problems = file.Problems;
+    const QString error = RunInTransaction([&file, &counted](TSQLiteDatabase& db) {
+        for (const TCalendarDay& day : file.Days) {
+            if (!day.Worked) {
+                const TSqlParams holiday{day.Name, day.First.toString(kDateFormat), day.Last.toString(kDateFormat)};
+                if (db.GetTable(JoinSql({QStringLiteral(" select ID from tb_Holiday "),
+                                         QStringLiteral(" where HolidayName =?"), QStringLiteral(" and BeginDate =?"),
+                                         QStringLiteral(" and EndDate =?")}),
+                                holiday)
+                        ->Count() > 0) {
+                    ++counted.Skipped;
+                    continue;
+                }
+                db.ExecSQL(JoinSql({QStringLiteral(" insert into tb_Holiday (HolidayName, Status, BeginDate, EndDate)"),
+                                    QStringLiteral(" values(?,?,?,?)")}),
+                           {day.Name, kStatusEnabled, holiday[1], holiday[2]});
+                ++counted.Holidays;
                 continue;
             }
-            if (InsertRecord(
-                    JoinSql({QStringLiteral(" insert into tb_Holiday (HolidayName, Status, BeginDate, EndDate)"),
-                             QStringLiteral(" values(") + name + QLatin1Char(',') + QuotedStr(kStatusEnabled) +
-                                 QLatin1Char(',') + first + QLatin1Char(',') + last + QStringLiteral(")")})))
-                ++result.Holidays;
-            continue;
-        }
-        // A worked event may span days; each is a make-up workday of its own.
-        for (QDate date = day.First; date <= day.Last; date = date.addDays(1)) {
-            const QString workDate = QuotedStr(date.toString(kDateFormat));
-            // One timetable per day, as in the editor: a day that has a workday keeps it.
-            if (RecordExists(JoinSql(
-                    {QStringLiteral(" select ID from tb_Workday "), QStringLiteral(" where WorkDate =") + workDate}))) {
-                ++result.Skipped;
-                continue;
-            }
-            if (InsertRecord(
+            // A worked event may span days; each is a make-up workday of its own.
+            for (QDate date = day.First; date <= day.Last; date = date.addDays(1)) {
+                const QString workDate = date.toString(kDateFormat);
+                // One timetable per day, as in the editor: a day that has a workday keeps it.
+                if (db.GetTable(JoinSql({QStringLiteral(" select ID from tb_Workday "),
+                                         QStringLiteral(" where WorkDate =?")}),
+                                {workDate})
+                        ->Count() > 0) {
+                    ++counted.Skipped;
+                    continue;
+                }
+                db.ExecSQL(
                     JoinSql({QStringLiteral(" insert into tb_Workday (WorkdayName, Status, WorkDate, AsWeekDay)"),
-                             QStringLiteral(" values(") + name + QLatin1Char(',') + QuotedStr(kStatusEnabled) +
-                                 QLatin1Char(',') + workDate + QLatin1Char(',') + QuotedStr(kWeekDayNames[0]) +
-                                 QStringLiteral(")")})))
-                ++result.Workdays;
+                             QStringLiteral(" values(?,?,?,?)")}),
+                    {day.Name, kStatusEnabled, workDate, kWeekDayNames[0]});
+                ++counted.Workdays;
+            }
         }
+    });
+    if (!error.isEmpty()) {
+        result.Error = kImportFailed + error;
+        return result;
     }
-    return result;
+    return counted;
 }

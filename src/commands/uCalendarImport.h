@@ -27,6 +27,9 @@ struct TCalendarFile {
 // Reads the all-day events of an iCalendar text.
 TCalendarFile ReadCalendar(const QByteArray& text);
 
+// The start of the error of an import that failed half-way and was rolled back; the store's reason follows.
+inline const QString kImportFailed = QStringLiteral("导入失败，数据库未做任何修改：\r");
+
 struct TCalendarImport {
     QString Error;
     int Holidays = 0;

@@ -12,42 +12,45 @@ const QString kDeleteWarning = QStringLiteral("删除后不能恢复！") + QStr
                                QStringLiteral("选择【是】继续删除，选择【否】取消操作。");
 
 // The ID cell of the focused row, or nothing.
-std::optional<QString> FocusedId(const TVirtualTreeAdapter& list) {
+std::optional<qint64> FocusedId(const TVirtualTreeAdapter& list) {
     const int row = list.FocusedRow();
     if (row < 0)
         return std::nullopt;
-    return list.GetCell(TPlanCell::ID, row); // the same cell in the holiday list
+    return list.GetCell(TPlanCell::ID, row).toLongLong(); // the same cell in the holiday list
 }
 
 } // namespace
 
 void DeletePlans(const QString& planType, TVirtualTreeAdapter& list, bool onlyFocused) {
-    QStringList lines{QStringLiteral(" delete from tb_Plan "),
-                      QStringLiteral(" where PlanType =") + QuotedStr(planType)};
+    QStringList lines{QStringLiteral(" delete from tb_Plan "), QStringLiteral(" where PlanType =?")};
+    TSqlParams params{planType};
     if (onlyFocused) {
         const auto id = FocusedId(list);
         if (!id)
             return;
-        lines << QStringLiteral(" and ID =") + *id;
+        lines << QStringLiteral(" and ID =?");
+        params << *id;
     } else if (!Messages().ShowConfirm(QStringLiteral("即将删除【") + planType + QStringLiteral("】的全部计划，") +
                                        kDeleteWarning)) {
         return;
     }
-    DeleteRecord(JoinSql(lines));
+    ExecRows(JoinSql(lines), params);
     list.Reload();
 }
 
 void DeleteHolidays(TVirtualTreeAdapter& holidays, bool onlyFocused) {
     QStringList lines{QStringLiteral(" delete from tb_Holiday ")};
+    TSqlParams params;
     if (onlyFocused) {
         const auto id = FocusedId(holidays);
         if (!id)
             return;
-        lines << QStringLiteral(" where ID =") + *id;
+        lines << QStringLiteral(" where ID =?");
+        params << *id;
     } else if (!Messages().ShowConfirm(QStringLiteral("即将删除【排除节假日】的全部记录，") + kDeleteWarning)) {
         return;
     }
-    DeleteRecord(JoinSql(lines));
+    ExecRows(JoinSql(lines), params);
     holidays.Reload();
 }
 
@@ -55,28 +58,29 @@ void SetPlanStatus(TVirtualTreeAdapter& list, const QString& status) {
     const auto id = FocusedId(list);
     if (!id)
         return;
-    if (UpdateRecord(JoinSql({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status=") + QuotedStr(status),
-                              QStringLiteral(" where ID =") + *id})))
+    if (UpdateRecord(JoinSql({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status=?"),
+                              QStringLiteral(" where ID =?")}),
+                     {status, *id}))
         list.Reload();
 }
 
 void SetAllPlansStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status) {
-    if (UpdateRecord(JoinSql(
-            {QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status=") + QuotedStr(status),
-             QStringLiteral(" where Status in") + QuotedList({kStatusDisabled, kStatusEnabled}) + QStringLiteral(" "),
-             QStringLiteral(" and PlanType =") + QuotedStr(planType)})))
+    if (ExecRows(JoinSql({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status=?"),
+                          QStringLiteral(" where Status in(?,?) "), QStringLiteral(" and PlanType =?")}),
+                 {status, kStatusDisabled, kStatusEnabled, planType}))
         list.Reload();
 }
 
 void SetHolidayStatus(TVirtualTreeAdapter& holidays, bool enable, bool onlyFocused) {
-    QStringList lines{QStringLiteral(" update tb_Holiday set "),
-                      QStringLiteral(" Status=") + QuotedStr(enable ? kStatusEnabled : kStatusDisabled)};
+    QStringList lines{QStringLiteral(" update tb_Holiday set "), QStringLiteral(" Status=?")};
+    TSqlParams params{enable ? kStatusEnabled : kStatusDisabled};
     if (onlyFocused) {
         const auto id = FocusedId(holidays);
         if (!id)
             return;
-        lines << QStringLiteral(" where ID =") + *id;
+        lines << QStringLiteral(" where ID =?");
+        params << *id;
     }
-    if (UpdateRecord(JoinSql(lines)))
+    if (ExecRows(JoinSql(lines), params))
         holidays.Reload();
 }

@@ -1,6 +1,7 @@
 #include "uPlanTransfer.h"
 
 #include "SqliteHelper.h"
+#include "uCalendarImport.h"
 #include "uListViews.h"
 #include "uRecords.h"
 #include "uVirtualTreeHelper.h"
@@ -15,6 +16,7 @@
 #include <QTime>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -28,9 +30,9 @@ const QStringList kHolidayFields = {QStringLiteral("Status"), QStringLiteral("Ho
 const QStringList kWorkdayFields = {QStringLiteral("Status"), QStringLiteral("WorkdayName"), QStringLiteral("WorkDate"),
                                     QStringLiteral("AsWeekDay")};
 
-QJsonArray Rows(const QString& sql, const QStringList& fields) {
+QJsonArray Rows(const QString& sql, const TSqlParams& params, const QStringList& fields) {
     QJsonArray rows;
-    const auto table = OpenQuery(sql);
+    const auto table = OpenQuery(sql, params);
     for (; !table->Eof(); table->Next()) {
         QJsonObject row;
         for (const QString& field : fields)
@@ -131,11 +133,22 @@ QString WorkdayProblem(const TWorkdayRecord& w) {
     return {};
 }
 
-QString Values(const QStringList& texts) {
-    QStringList quoted;
-    for (const QString& t : texts)
-        quoted << QuotedStr(t);
-    return QStringLiteral(" values(") + quoted.join(QLatin1Char(',')) + QStringLiteral(")");
+// "insert into table (f1,f2) values(?,?)"
+QString InsertStatement(const QString& table, const QStringList& fields) {
+    QStringList marks;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        marks << QStringLiteral("?");
+    return JoinSql({QStringLiteral(" insert into ") + table + QStringLiteral(" (") + fields.join(QLatin1Char(',')) +
+                        QStringLiteral(")"),
+                    QStringLiteral(" values(") + marks.join(QLatin1Char(',')) + QStringLiteral(")")});
+}
+
+bool Exists(TSQLiteDatabase& db, const QStringList& lines, const TSqlParams& params) {
+    return db.GetTable(JoinSql(lines), params)->Count() > 0;
+}
+
+TSqlParams Params(const QStringList& texts) {
+    return TSqlParams(texts.begin(), texts.end());
 }
 
 QString CsvField(const QString& text) {
@@ -151,14 +164,14 @@ QString ExportPlans(const QString& path) {
     QJsonObject root;
     root.insert(QStringLiteral("format"), kFormat);
     root.insert(QStringLiteral("version"), kPlanFileVersion);
-    root.insert(QStringLiteral("plans"), Rows(JoinSql({QStringLiteral(" select * from tb_Plan "),
-                                                       QStringLiteral(" where Status in('已启用','已禁用') "),
-                                                       QStringLiteral(" order by PlanType, BeginTime ")}),
-                                              kPlanFields));
+    root.insert(QStringLiteral("plans"),
+                Rows(JoinSql({QStringLiteral(" select * from tb_Plan "), QStringLiteral(" where Status in(?,?) "),
+                              QStringLiteral(" order by PlanType, BeginTime ")}),
+                     {kStatusEnabled, kStatusDisabled}, kPlanFields));
     root.insert(QStringLiteral("holidays"),
-                Rows(QStringLiteral(" select * from tb_Holiday order by BeginDate "), kHolidayFields));
+                Rows(QStringLiteral(" select * from tb_Holiday order by BeginDate "), {}, kHolidayFields));
     root.insert(QStringLiteral("workdays"),
-                Rows(QStringLiteral(" select * from tb_Workday order by WorkDate "), kWorkdayFields));
+                Rows(QStringLiteral(" select * from tb_Workday order by WorkDate "), {}, kWorkdayFields));
     return WriteFile(path, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
@@ -206,80 +219,98 @@ TImportResult ImportPlans(const QString& path) {
         result.Problems << what + QStringLiteral(" 第 ") + QString::number(position) + QStringLiteral(" 条: ") +
                                problem;
     };
-    const QJsonArray plans = root.value(QStringLiteral("plans")).toArray();
-    for (int i = 0; i < plans.size(); ++i) {
-        const std::optional<QStringList> t = Texts(plans[i], kPlanFields);
+    // The rows that pass the checks, in file order; what the store already holds is left out below.
+    std::vector<TPlanRecord> plans;
+    std::vector<THolidayRecord> holidays;
+    std::vector<TWorkdayRecord> workdays;
+    const QJsonArray planRows = root.value(QStringLiteral("plans")).toArray();
+    for (int i = 0; i < planRows.size(); ++i) {
+        const std::optional<QStringList> t = Texts(planRows[i], kPlanFields);
         if (!t) {
             refuse(QStringLiteral("计划"), i + 1, QStringLiteral("缺少字段"));
             continue;
         }
         const TPlanRecord plan{{},       t->at(0), t->at(1),           t->at(2).trimmed(), t->at(3),
                                t->at(4), t->at(5), t->at(6).trimmed(), t->at(7),           t->at(8)};
-        if (const QString problem = PlanProblem(plan); !problem.isEmpty()) {
+        if (const QString problem = PlanProblem(plan); !problem.isEmpty())
             refuse(QStringLiteral("计划"), i + 1, problem);
-            continue;
-        }
-        if (RecordExists(JoinSql({QStringLiteral(" select ID from tb_Plan "),
-                                  QStringLiteral(" where Status in ('已启用','已禁用')"),
-                                  QStringLiteral(" and PlanName =") + QuotedStr(plan.PlanName),
-                                  QStringLiteral(" and PlanType =") + QuotedStr(plan.PlanType)}))) {
-            ++result.Skipped;
-            continue;
-        }
-        if (InsertRecord(JoinSql(
-                {QStringLiteral(" insert into tb_Plan (") + kPlanFields.join(QLatin1Char(',')) + QStringLiteral(")"),
-                 Values({plan.PlanType, plan.Status, plan.PlanName, plan.PlayDate, plan.BeginTime, plan.EndTime,
-                         plan.MusicUrl, plan.LimitBeginDate, plan.LimitEndDate})})))
-            ++result.Plans;
+        else
+            plans.push_back(plan);
     }
-    const QJsonArray holidays = root.value(QStringLiteral("holidays")).toArray();
-    for (int i = 0; i < holidays.size(); ++i) {
-        const std::optional<QStringList> t = Texts(holidays[i], kHolidayFields);
+    const QJsonArray holidayRows = root.value(QStringLiteral("holidays")).toArray();
+    for (int i = 0; i < holidayRows.size(); ++i) {
+        const std::optional<QStringList> t = Texts(holidayRows[i], kHolidayFields);
         if (!t) {
             refuse(QStringLiteral("节假日"), i + 1, QStringLiteral("缺少字段"));
             continue;
         }
         const THolidayRecord holiday{{}, t->at(0), t->at(1).trimmed(), t->at(2), t->at(3)};
-        if (const QString problem = HolidayProblem(holiday); !problem.isEmpty()) {
+        if (const QString problem = HolidayProblem(holiday); !problem.isEmpty())
             refuse(QStringLiteral("节假日"), i + 1, problem);
-            continue;
-        }
-        if (RecordExists(JoinSql({QStringLiteral(" select ID from tb_Holiday "),
-                                  QStringLiteral(" where HolidayName =") + QuotedStr(holiday.HolidayName),
-                                  QStringLiteral(" and BeginDate =") + QuotedStr(holiday.BeginDate),
-                                  QStringLiteral(" and EndDate =") + QuotedStr(holiday.EndDate)}))) {
-            ++result.Skipped;
-            continue;
-        }
-        if (InsertRecord(JoinSql({QStringLiteral(" insert into tb_Holiday (") + kHolidayFields.join(QLatin1Char(',')) +
-                                      QStringLiteral(")"),
-                                  Values({holiday.Status, holiday.HolidayName, holiday.BeginDate, holiday.EndDate})})))
-            ++result.Holidays;
+        else
+            holidays.push_back(holiday);
     }
-    const QJsonArray workdays = root.value(QStringLiteral("workdays")).toArray();
-    for (int i = 0; i < workdays.size(); ++i) {
-        const std::optional<QStringList> t = Texts(workdays[i], kWorkdayFields);
+    const QJsonArray workdayRows = root.value(QStringLiteral("workdays")).toArray();
+    for (int i = 0; i < workdayRows.size(); ++i) {
+        const std::optional<QStringList> t = Texts(workdayRows[i], kWorkdayFields);
         if (!t) {
             refuse(QStringLiteral("调休上班日"), i + 1, QStringLiteral("缺少字段"));
             continue;
         }
         const TWorkdayRecord workday{{}, t->at(0), t->at(1).trimmed(), t->at(2), t->at(3)};
-        if (const QString problem = WorkdayProblem(workday); !problem.isEmpty()) {
+        if (const QString problem = WorkdayProblem(workday); !problem.isEmpty())
             refuse(QStringLiteral("调休上班日"), i + 1, problem);
-            continue;
-        }
-        if (RecordExists(JoinSql({QStringLiteral(" select ID from tb_Workday "),
-                                  QStringLiteral(" where WorkdayName =") + QuotedStr(workday.WorkdayName),
-                                  QStringLiteral(" and WorkDate =") + QuotedStr(workday.WorkDate)}))) {
-            ++result.Skipped;
-            continue;
-        }
-        if (InsertRecord(JoinSql({QStringLiteral(" insert into tb_Workday (") + kWorkdayFields.join(QLatin1Char(',')) +
-                                      QStringLiteral(")"),
-                                  Values({workday.Status, workday.WorkdayName, workday.WorkDate, workday.AsWeekDay})})))
-            ++result.Workdays;
+        else
+            workdays.push_back(workday);
     }
-    return result;
+
+    // All of the file or nothing, on one connection: a failure half-way leaves the store as it was. The checks
+    // for rows already present see the rows inserted before them, so a row twice in the file is stored once.
+    TImportResult counted = result;
+    const QString error = RunInTransaction([&](TSQLiteDatabase& db) {
+        for (const TPlanRecord& plan : plans) {
+            if (Exists(db,
+                       {QStringLiteral(" select ID from tb_Plan "), QStringLiteral(" where Status in (?,?)"),
+                        QStringLiteral(" and PlanName =?"), QStringLiteral(" and PlanType =?")},
+                       {kStatusEnabled, kStatusDisabled, plan.PlanName, plan.PlanType})) {
+                ++counted.Skipped;
+                continue;
+            }
+            db.ExecSQL(InsertStatement(QStringLiteral("tb_Plan"), kPlanFields),
+                       Params({plan.PlanType, plan.Status, plan.PlanName, plan.PlayDate, plan.BeginTime, plan.EndTime,
+                               plan.MusicUrl, plan.LimitBeginDate, plan.LimitEndDate}));
+            ++counted.Plans;
+        }
+        for (const THolidayRecord& holiday : holidays) {
+            if (Exists(db,
+                       {QStringLiteral(" select ID from tb_Holiday "), QStringLiteral(" where HolidayName =?"),
+                        QStringLiteral(" and BeginDate =?"), QStringLiteral(" and EndDate =?")},
+                       {holiday.HolidayName, holiday.BeginDate, holiday.EndDate})) {
+                ++counted.Skipped;
+                continue;
+            }
+            db.ExecSQL(InsertStatement(QStringLiteral("tb_Holiday"), kHolidayFields),
+                       Params({holiday.Status, holiday.HolidayName, holiday.BeginDate, holiday.EndDate}));
+            ++counted.Holidays;
+        }
+        for (const TWorkdayRecord& workday : workdays) {
+            if (Exists(db,
+                       {QStringLiteral(" select ID from tb_Workday "), QStringLiteral(" where WorkdayName =?"),
+                        QStringLiteral(" and WorkDate =?")},
+                       {workday.WorkdayName, workday.WorkDate})) {
+                ++counted.Skipped;
+                continue;
+            }
+            db.ExecSQL(InsertStatement(QStringLiteral("tb_Workday"), kWorkdayFields),
+                       Params({workday.Status, workday.WorkdayName, workday.WorkDate, workday.AsWeekDay}));
+            ++counted.Workdays;
+        }
+    });
+    if (!error.isEmpty()) {
+        result.Error = kImportFailed + error;
+        return result;
+    }
+    return counted;
 }
 
 QString ExportListCsv(TVirtualTreeAdapter& list, const QString& path) {

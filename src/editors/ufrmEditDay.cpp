@@ -19,7 +19,7 @@ TfrmEditDay::TfrmEditDay(TEditorContext& context, QWidget* mainWindow)
 bool TfrmEditDay::CheckNameAndDate() {
     if (!CheckPlanName())
         return false;
-    FPlayDate = QuotedStr(kEveryDay);
+    FPlayDate = kEveryDay;
     return true;
 }
 

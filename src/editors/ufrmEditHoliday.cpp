@@ -102,29 +102,29 @@ void TfrmEditHoliday::btnOkClick() {
 }
 
 bool TfrmEditHoliday::CheckHolidayInput() {
-    FHolidayStatus = QuotedStr(kStatusEnabled);
+    FHolidayStatus = kStatusEnabled;
     FHolidayName = edtHolidayName->text().trimmed();
     if (FHolidayName.isEmpty()) {
         lblMsg->setText(QStringLiteral("提示: 请填写节假日名称！"));
         edtHolidayName->setFocus();
         return false;
     }
-    FHolidayName = QuotedStr(FHolidayName);
     if (deEndDate->date() < deBeginDate->date()) {
         lblMsg->setText(QStringLiteral("提示: 【结束日期】不能小于【开始日期】！"));
         return false;
     }
-    FBeginDate = QuotedStr(deBeginDate->date().toString(kDateFormat));
-    FEndDate = QuotedStr(deEndDate->date().toString(kDateFormat));
+    FBeginDate = deBeginDate->date().toString(kDateFormat);
+    FEndDate = deEndDate->date().toString(kDateFormat);
     return true;
 }
 
 bool TfrmEditHoliday::HolidayNameExists(const QString& holidayName) {
     return RecordExists(JoinSql({
-        QStringLiteral(" select HolidayName "),
-        QStringLiteral(" from tb_Holiday"),
-        QStringLiteral(" where HolidayName =") + holidayName,
-    }));
+                            QStringLiteral(" select HolidayName "),
+                            QStringLiteral(" from tb_Holiday"),
+                            QStringLiteral(" where HolidayName =?"),
+                        }),
+                        {holidayName});
 }
 
 bool TfrmEditHoliday::InsertHoliday() {
@@ -132,13 +132,12 @@ bool TfrmEditHoliday::InsertHoliday() {
         lblMsg->setText(QStringLiteral("此节假日名称已存在: ") + QString(FHolidayName).remove(QLatin1Char('\'')));
         return false;
     }
-    const QString comma = QStringLiteral(",");
     const bool stored = InsertRecord(JoinSql({
-        QStringLiteral(" insert into tb_Holiday"),
-        QStringLiteral("(HolidayName, Status, BeginDate, EndDate )"),
-        QStringLiteral(" values(") + FHolidayName + comma,
-        FHolidayStatus + comma + FBeginDate + comma + FEndDate + QStringLiteral(")"),
-    }));
+                                         QStringLiteral(" insert into tb_Holiday"),
+                                         QStringLiteral("(HolidayName, Status, BeginDate, EndDate )"),
+                                         QStringLiteral(" values(?,?,?,?)"),
+                                     }),
+                                     {FHolidayName, FHolidayStatus, FBeginDate, FEndDate});
     if (!stored) {
         lblMsg->setText(QStringLiteral("添加失败！"));
         return false;
@@ -154,17 +153,19 @@ bool TfrmEditHoliday::UpdateHoliday(const QString& holidayId) {
     // row and still be reported as done.
     const QString id = StoredIdText(holidayId);
     const bool stored = !id.isEmpty() && RecordExists(JoinSql({
-                                             QStringLiteral(" select ID "),
-                                             QStringLiteral(" from tb_Holiday"),
-                                             QStringLiteral(" where ID =") + id,
-                                         }));
+                                                          QStringLiteral(" select ID "),
+                                                          QStringLiteral(" from tb_Holiday"),
+                                                          QStringLiteral(" where ID =?"),
+                                                      }),
+                                                      {id.toLongLong()});
     const bool written = stored && UpdateRecord(JoinSql({
-                                       QStringLiteral(" update tb_Holiday set "),
-                                       QStringLiteral(" HolidayName =") + FHolidayName,
-                                       QStringLiteral(",BeginDate   =") + FBeginDate,
-                                       QStringLiteral(",EndDate=") + FEndDate,
-                                       QStringLiteral(" where ID =") + id,
-                                   }));
+                                                    QStringLiteral(" update tb_Holiday set "),
+                                                    QStringLiteral(" HolidayName =?"),
+                                                    QStringLiteral(",BeginDate   =?"),
+                                                    QStringLiteral(",EndDate=?"),
+                                                    QStringLiteral(" where ID =?"),
+                                                }),
+                                                {FHolidayName, FBeginDate, FEndDate, id.toLongLong()});
     if (!written) {
         Messages().ShowInfo(kUpdateFailed);
         return false;

@@ -214,7 +214,6 @@ bool TfrmEditMaster::CheckPlanName() {
         edtPlanName->setFocus();
         return false;
     }
-    FPlanName = QuotedStr(FPlanName);
     return true;
 }
 
@@ -286,15 +285,13 @@ bool TfrmEditMaster::CheckMusicAndTimes() {
         edtMusicUrl->setFocus();
         return false;
     }
-    FMusicUrl = QuotedStr(musicUrl);
+    FMusicUrl = musicUrl;
     FBeginTime = BeginTimeText();
     FEndTime = EndTimeText();
     if (!(TimeOf(FEndTime) > TimeOf(FBeginTime))) {
         lblMsg->setText(QStringLiteral("提示: 【结束时间】必须大于【开始时间】！"));
         return false;
     }
-    FBeginTime = QuotedStr(FBeginTime);
-    FEndTime = QuotedStr(FEndTime);
     if (chkLimitDate->isChecked()) {
         if (deLimitEndDate->date() < deLimitBeginDate->date()) {
             lblMsg->setText(QStringLiteral("提示: 必须【开始日期】<=【结束日期】！"));
@@ -306,8 +303,6 @@ bool TfrmEditMaster::CheckMusicAndTimes() {
         FLimitBeginDate = kNoLimit;
         FLimitEndDate = kNoLimit;
     }
-    FLimitBeginDate = QuotedStr(FLimitBeginDate);
-    FLimitEndDate = QuotedStr(FLimitEndDate);
     return true;
 }
 

@@ -54,7 +54,7 @@ protected:
     // Tab order from the top: the name, the kind's day controls, then the base's controls; the name box
     // thus also takes the focus when the window opens.
     void SetTabOrderFromName(std::initializer_list<QWidget*> dayControls);
-    // Step 1 of CheckNameAndDate: FPlanName := the literal of the trimmed name.
+    // Step 1 of CheckNameAndDate: FPlanName := the trimmed name.
     bool CheckPlanName();
     // LoadPlan's steps for every kind but the day controls, the duration line included; withLimitRange loads
     // the range of a recurring kind (its dates are read first, and nothing changes when one is unreadable).

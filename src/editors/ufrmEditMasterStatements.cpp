@@ -14,15 +14,16 @@ const QString kUpdateFailed = QStringLiteral("提示: 修改失败！");
 
 bool TfrmEditMaster::PlanNameExists(const QString& planType, const QString& planName, const QString& exceptId) {
     QStringList sql = {
-        QStringLiteral(" select PlanName "),
-        QStringLiteral(" from tb_Plan "),
-        QStringLiteral(" where Status in ") + QuotedList({kStatusEnabled, kStatusDisabled}),
-        QStringLiteral(" and PlanName =") + planName,
-        QStringLiteral(" and PlanType =") + QuotedStr(planType),
+        QStringLiteral(" select PlanName "),      QStringLiteral(" from tb_Plan "),
+        QStringLiteral(" where Status in (?,?)"), QStringLiteral(" and PlanName =?"),
+        QStringLiteral(" and PlanType =?"),
     };
-    if (!exceptId.isEmpty())
-        sql << QStringLiteral(" and ID <>") + exceptId;
-    return RecordExists(JoinSql(sql));
+    TSqlParams params{kStatusEnabled, kStatusDisabled, planName, planType};
+    if (!exceptId.isEmpty()) {
+        sql << QStringLiteral(" and ID <>?");
+        params << exceptId.toLongLong();
+    }
+    return RecordExists(JoinSql(sql), params);
 }
 
 bool TfrmEditMaster::InsertPlan(const QString& planType) {
@@ -30,18 +31,16 @@ bool TfrmEditMaster::InsertPlan(const QString& planType) {
         lblMsg->setText(kNameExists + QString(FPlanName).remove(QLatin1Char('\'')));
         return false;
     }
-    const QString comma = QStringLiteral(",");
     const bool stored = InsertRecord(JoinSql({
-        QStringLiteral(" insert into tb_Plan "),
-        QStringLiteral("(PlanType,       Status, "),
-        QStringLiteral(" PlanName,       PlayDate, "),
-        QStringLiteral(" BeginTime,      EndTime,  MusicUrl ,"),
-        QStringLiteral(" LimitBeginDate, LimitEndDate )"),
-        QStringLiteral(" values(") + QuotedStr(planType) + comma + QuotedStr(kStatusEnabled) + comma,
-        FPlanName + comma + FPlayDate + comma,
-        FBeginTime + comma + FEndTime + comma + FMusicUrl + comma,
-        FLimitBeginDate + comma + FLimitEndDate + QStringLiteral(")"),
-    }));
+                                         QStringLiteral(" insert into tb_Plan "),
+                                         QStringLiteral("(PlanType,       Status, "),
+                                         QStringLiteral(" PlanName,       PlayDate, "),
+                                         QStringLiteral(" BeginTime,      EndTime,  MusicUrl ,"),
+                                         QStringLiteral(" LimitBeginDate, LimitEndDate )"),
+                                         QStringLiteral(" values(?,?,?,?,?,?,?,?,?)"),
+                                     }),
+                                     {planType, kStatusEnabled, FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl,
+                                      FLimitBeginDate, FLimitEndDate});
     if (!stored) {
         lblMsg->setText(QStringLiteral("提示: 添加失败！"));
         return false;
@@ -56,14 +55,14 @@ bool TfrmEditMaster::UpdatePlan(const QString& planType, const QString& planId) 
     // Only a plan still in its list can be changed: one deleted, or fallen due, while the editor was open
     // would otherwise be reported as changed although nothing was written.
     const QString id = StoredIdText(planId);
-    const bool listed =
-        !id.isEmpty() && RecordExists(JoinSql({
-                             QStringLiteral(" select ID "),
-                             QStringLiteral(" from tb_Plan "),
-                             QStringLiteral(" where ID =") + id,
-                             QStringLiteral(" and PlanType =") + QuotedStr(planType),
-                             QStringLiteral(" and Status in ") + QuotedList({kStatusEnabled, kStatusDisabled}),
-                         }));
+    const bool listed = !id.isEmpty() && RecordExists(JoinSql({
+                                                          QStringLiteral(" select ID "),
+                                                          QStringLiteral(" from tb_Plan "),
+                                                          QStringLiteral(" where ID =?"),
+                                                          QStringLiteral(" and PlanType =?"),
+                                                          QStringLiteral(" and Status in (?,?)"),
+                                                      }),
+                                                      {id.toLongLong(), planType, kStatusEnabled, kStatusDisabled});
     if (!listed) {
         lblMsg->setText(kUpdateFailed);
         return false;
@@ -72,17 +71,19 @@ bool TfrmEditMaster::UpdatePlan(const QString& planType, const QString& planId) 
         lblMsg->setText(kNameExists + QString(FPlanName).remove(QLatin1Char('\'')));
         return false;
     }
-    const bool written = UpdateRecord(JoinSql({
-        QStringLiteral(" update tb_Plan set "),
-        QStringLiteral(" PlanName =") + FPlanName,
-        QStringLiteral(",PlayDate =") + FPlayDate,
-        QStringLiteral(",BeginTime =") + FBeginTime,
-        QStringLiteral(",EndTime =") + FEndTime,
-        QStringLiteral(",MusicUrl =") + FMusicUrl,
-        QStringLiteral(",LimitBeginDate =") + FLimitBeginDate,
-        QStringLiteral(",LimitEndDate =") + FLimitEndDate,
-        QStringLiteral(" where ID =") + id,
-    }));
+    const bool written = UpdateRecord(
+        JoinSql({
+            QStringLiteral(" update tb_Plan set "),
+            QStringLiteral(" PlanName =?"),
+            QStringLiteral(",PlayDate =?"),
+            QStringLiteral(",BeginTime =?"),
+            QStringLiteral(",EndTime =?"),
+            QStringLiteral(",MusicUrl =?"),
+            QStringLiteral(",LimitBeginDate =?"),
+            QStringLiteral(",LimitEndDate =?"),
+            QStringLiteral(" where ID =?"),
+        }),
+        {FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate, FLimitEndDate, id.toLongLong()});
     if (!written) {
         lblMsg->setText(kUpdateFailed);
         return false;

@@ -37,7 +37,7 @@ void TfrmEditMonth::FillDays() {
 bool TfrmEditMonth::CheckNameAndDate() {
     if (!CheckPlanName())
         return false;
-    FPlayDate = QuotedStr(BuildMonthPlayDate(cbbDay->currentText().toInt()));
+    FPlayDate = BuildMonthPlayDate(cbbDay->currentText().toInt());
     return true;
 }
 

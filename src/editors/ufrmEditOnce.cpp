@@ -28,7 +28,7 @@ TfrmEditOnce::TfrmEditOnce(TEditorContext& context, QWidget* mainWindow)
 bool TfrmEditOnce::CheckNameAndDate() {
     if (!CheckPlanName())
         return false;
-    FPlayDate = QuotedStr(deDate->date().toString(kDateFormat));
+    FPlayDate = deDate->date().toString(kDateFormat);
     return true;
 }
 

@@ -35,7 +35,7 @@ bool TfrmEditWeek::CheckNameAndDate() {
         lblMsg->setText(QStringLiteral("提示: 请至少选择一天！"));
         return false;
     }
-    FPlayDate = QuotedStr(*playDate);
+    FPlayDate = *playDate;
     return true;
 }
 

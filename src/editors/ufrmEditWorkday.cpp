@@ -120,22 +120,24 @@ bool TfrmEditWorkday::CheckWorkdayInput() {
 
 bool TfrmEditWorkday::DateTaken() {
     QStringList lines{QStringLiteral(" select ID "), QStringLiteral(" from tb_Workday"),
-                      QStringLiteral(" where WorkDate =") + QuotedStr(deWorkDate->date().toString(kDateFormat))};
+                      QStringLiteral(" where WorkDate =?")};
+    TSqlParams params{deWorkDate->date().toString(kDateFormat)};
     const QString id = StoredIdText(FWorkdayId);
-    if (btnOk->text() != kAdd && !id.isEmpty())
-        lines << QStringLiteral(" and ID <>") + id;
-    return RecordExists(JoinSql(lines));
+    if (btnOk->text() != kAdd && !id.isEmpty()) {
+        lines << QStringLiteral(" and ID <>?");
+        params << id.toLongLong();
+    }
+    return RecordExists(JoinSql(lines), params);
 }
 
 bool TfrmEditWorkday::InsertWorkday() {
     const bool stored = InsertRecord(JoinSql({
-        QStringLiteral(" insert into tb_Workday"),
-        QStringLiteral("(WorkdayName, Status, WorkDate, AsWeekDay )"),
-        QStringLiteral(" values(") + QuotedStr(edtWorkdayName->text().trimmed()) + QLatin1Char(',') +
-            QuotedStr(kStatusEnabled) + QLatin1Char(','),
-        QuotedStr(deWorkDate->date().toString(kDateFormat)) + QLatin1Char(',') +
-            QuotedStr(cbbAsWeekDay->currentText()) + QStringLiteral(")"),
-    }));
+                                         QStringLiteral(" insert into tb_Workday"),
+                                         QStringLiteral("(WorkdayName, Status, WorkDate, AsWeekDay )"),
+                                         QStringLiteral(" values(?,?,?,?)"),
+                                     }),
+                                     {edtWorkdayName->text().trimmed(), kStatusEnabled,
+                                      deWorkDate->date().toString(kDateFormat), cbbAsWeekDay->currentText()});
     lblMsg->setText(stored ? QStringLiteral("添加成功！") : QStringLiteral("添加失败！"));
     if (stored && FContext.ReloadWorkdayList)
         FContext.ReloadWorkdayList();
@@ -147,15 +149,18 @@ bool TfrmEditWorkday::UpdateWorkday() {
     const QString id = StoredIdText(FWorkdayId);
     const bool stored =
         !id.isEmpty() && RecordExists(JoinSql({QStringLiteral(" select ID "), QStringLiteral(" from tb_Workday"),
-                                               QStringLiteral(" where ID =") + id}));
+                                               QStringLiteral(" where ID =?")}),
+                                      {id.toLongLong()});
     const bool written =
         stored && UpdateRecord(JoinSql({
-                      QStringLiteral(" update tb_Workday set "),
-                      QStringLiteral(" WorkdayName =") + QuotedStr(edtWorkdayName->text().trimmed()),
-                      QStringLiteral(",WorkDate =") + QuotedStr(deWorkDate->date().toString(kDateFormat)),
-                      QStringLiteral(",AsWeekDay =") + QuotedStr(cbbAsWeekDay->currentText()),
-                      QStringLiteral(" where ID =") + id,
-                  }));
+                                   QStringLiteral(" update tb_Workday set "),
+                                   QStringLiteral(" WorkdayName =?"),
+                                   QStringLiteral(",WorkDate =?"),
+                                   QStringLiteral(",AsWeekDay =?"),
+                                   QStringLiteral(" where ID =?"),
+                               }),
+                               {edtWorkdayName->text().trimmed(), deWorkDate->date().toString(kDateFormat),
+                                cbbAsWeekDay->currentText(), id.toLongLong()});
     if (!written) {
         Messages().ShowInfo(QStringLiteral("修改失败！"));
         return false;

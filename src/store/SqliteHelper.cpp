@@ -48,15 +48,26 @@ bool DeleteRecord(const QString& sql, const TSqlParams& params) {
     return ExecSql(sql, params);
 }
 
+bool ExecRows(const QString& sql, const TSqlParams& params) {
+    return ExecInTransaction([&](TSQLiteDatabase& db) { db.ExecSQL(sql, params); });
+}
+
 bool ExecInTransaction(const std::function<void(TSQLiteDatabase&)>& work) {
+    const QString error = RunInTransaction(work);
+    if (error.isEmpty())
+        return true;
+    Messages().ShowPlain(error);
+    return false;
+}
+
+QString RunInTransaction(const std::function<void(TSQLiteDatabase&)>& work) {
     TSQLiteDatabase db(AppFile(kDataDll), DatabaseKey());
     try {
         TSQLiteTransaction transaction(db);
         work(db);
         transaction.Commit();
-        return true;
+        return {};
     } catch (const ESQLiteException& e) {
-        Messages().ShowPlain(e.Message());
-        return false;
+        return e.Message();
     }
 }

@@ -31,7 +31,13 @@ bool ExecSql(const QString& sql, const TSqlParams& params = {});
 bool InsertRecord(const QString& sql, const TSqlParams& params = {});
 bool UpdateRecord(const QString& sql, const TSqlParams& params = {});
 bool DeleteRecord(const QString& sql, const TSqlParams& params = {});
+// Runs one statement that may change many rows (delete all, enable all) in a transaction of its own, so that
+// all of its rows change or none, as ExecInTransaction reports it.
+bool ExecRows(const QString& sql, const TSqlParams& params = {});
 // Runs work on one connection inside one transaction: committed when work returns, rolled back whole when it
 // throws. A failing statement is shown in the plain box and gives false (nothing was written); a failure to open
 // the database propagates.
 bool ExecInTransaction(const std::function<void(TSQLiteDatabase&)>& work);
+// As ExecInTransaction, but shows nothing: gives the failing statement's error text, or nothing when work was
+// committed. For callers that tell the user themselves what was not done.
+QString RunInTransaction(const std::function<void(TSQLiteDatabase&)>& work);

@@ -198,6 +198,15 @@ int TSQLiteDatabase::Changes() const {
     return sqlite3_changes(FDB);
 }
 
+int TSQLiteDatabase::UserVersion() {
+    return static_cast<int>(GetTable(QStringLiteral("PRAGMA user_version"))->FieldValByIndexAsString(0).toInt());
+}
+
+void TSQLiteDatabase::SetUserVersion(int version) {
+    // A pragma takes no bound parameters; the number is formatted from an int, never from a text.
+    ExecSQL(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
 void TSQLiteDatabase::Step(const TStatement& stmt, const QString& sql, std::vector<TSQLiteTable::TColumnKind>& kinds,
                            const std::function<void()>& onFirst, const std::function<void()>& onRow) const {
     sqlite3_stmt* raw = stmt.Get();

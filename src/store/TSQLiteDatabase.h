@@ -51,6 +51,10 @@ public:
     void ForEachRow(const QString& sql, const TSqlParams& params, const std::function<void(const TSQLiteRow&)>& onRow);
     // The rows changed by the last insert, update or delete.
     int Changes() const;
+    // The schema version kept in the file's header (PRAGMA user_version); 0 for a file that never set one.
+    int UserVersion();
+    // Sets the schema version; inside a transaction it is undone with the rest when that rolls back.
+    void SetUserVersion(int version);
 
 private:
     std::unique_ptr<TStatement> Prepare(const QString& sql, const TSqlParams& params) const;

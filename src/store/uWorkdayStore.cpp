@@ -1,9 +1,16 @@
 #include "uWorkdayStore.h"
 
 #include "SqliteHelper.h"
+#include "uMessages.h"
+#include "uSchema.h"
 
 bool EnsureWorkdayTable() {
-    return ExecSql(kCreateWorkdayTable);
+    TSQLiteDatabase db(AppFile(kDataDll), DatabaseKey());
+    const TUpgradeResult upgrade = UpgradeDatabase(db);
+    if (upgrade.Outcome == TUpgradeOutcome::Ready)
+        return true;
+    Messages().ShowPlain(upgrade.Message);
+    return false;
 }
 
 int WeekDayOfName(const QString& name) {

@@ -4,14 +4,16 @@
 
 #include <array>
 
-// The make-up workday table. Databases made before it existed lack it; the program adds it at start-up and
-// touches no other table.
+// The make-up workday table: migration 1 (uSchema.h). Databases made before it existed lack it, and some made
+// before schema versions were kept have it already.
 inline const QString kCreateWorkdayTable =
     QStringLiteral("CREATE TABLE IF NOT EXISTS tb_Workday (ID INTEGER PRIMARY KEY AUTOINCREMENT, Status TEXT, "
                    "WorkdayName TEXT, WorkDate TEXT, AsWeekDay TEXT)");
 
-// Creates tb_Workday when it is missing. A failing statement is shown in the plain box and gives false; a
-// failure to open the database propagates.
+// Brings the program's database to kSchemaVersion (UpgradeDatabase), which makes tb_Workday where it is missing.
+// The main window still calls it by this name at start-up; main() has run the same upgrade before, so here it
+// only reads the version. A failure is shown in the plain box and gives false; a failure to open the database
+// propagates.
 bool EnsureWorkdayTable();
 
 // The weekday names of the 按星期几 list, Monday first.

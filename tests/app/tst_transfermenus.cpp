@@ -106,6 +106,51 @@ private slots:
                  "22");
     }
 
+    // An import that fails half-way: the error box says why and that nothing was changed; the lists and the store
+    // are as before.
+    void anImportFailingHalfWayIsReportedAndUndone_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("refusedFrom"); // the trigger refuses a row once the table holds this many
+        QTest::newRow("plan file, the third plan") << "mniImportPlansDay"
+                                                   << "tb_Plan" << 2;
+        QTest::newRow("calendar file, the second holiday") << "mniImportIcsHoliday"
+                                                           << "tb_Holiday" << 1;
+    }
+    void anImportFailingHalfWayIsReportedAndUndone() {
+        QFETCH(QString, item);
+        QFETCH(QString, table);
+        QFETCH(int, refusedFrom);
+        QTemporaryDir dir;
+        const QString planFile = dir.filePath("计划.json");
+        TFeatureWindow f;
+        f.AddPlan("每天定时播放", "早操", "每天", "06:30:00");
+        f.AddPlan("每天定时播放", "上课", "每天", "08:00:00");
+        f.AddPlan("每天定时播放", "放学", "每天", "16:00:00");
+        f.Show();
+        f.Window->SetFileChooser([&](bool save, const QString&, const QString&, const QString&) {
+            return save || item == "mniImportPlansDay" ? planFile
+                                                       : QStringLiteral(VELTO_TEST_DATA_DIR "/holidays-2016.ics");
+        });
+        f.Trigger("mniExportPlansDay");
+        f.Folder.Exec("delete from tb_Plan where PlanName <> '早操'");
+        f.Folder.Exec("create trigger t before insert on " + table + " when (select count(*) from " + table +
+                      ") >= " + QString::number(refusedFrom) + " begin select raise(abort, 'injected'); end");
+        const QString before = f.Folder.Snapshot();
+        f.Boxes->Clear();
+        f.Find<QAction>(item.toLatin1().constData())->trigger();
+        QCOMPARE(f.Folder.Snapshot(), before);
+        const QStringList errors = f.Boxes->Texts("error");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(
+            errors.at(0).startsWith("导入失败，数据库未做任何修改：\rError executing SQL statement.\rError [19]: "),
+            qPrintable(errors.at(0)));
+        QVERIFY2(errors.at(0).endsWith("\": injected"), qPrintable(errors.at(0)));
+        QCOMPARE(f.Boxes->Shown().size(), size_t(1));
+        QCOMPARE(f.Window->Lists().FHolidayAdapter.RowCount(), 0);
+        QCOMPARE(f.Window->Lists().FWorkdayAdapter.RowCount(), 0);
+    }
+
     void thePlanMenuForReview() {
         TFeatureWindow f;
         f.Show();

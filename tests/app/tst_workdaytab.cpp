@@ -20,7 +20,9 @@ private slots:
         QCOMPARE(f.Folder.Dump("select sql from sqlite_master where name = 'tb_Workday'"),
                  "CREATE TABLE tb_Workday (ID INTEGER PRIMARY KEY AUTOINCREMENT, Status TEXT, WorkdayName TEXT, "
                  "WorkDate TEXT, AsWeekDay TEXT)");
+        // As a database made before make-up workdays existed: no table, no schema version.
         f.Folder.Exec("drop table tb_Workday");
+        f.Folder.Exec("PRAGMA user_version = 0");
         f.AddPlan("每天定时播放", "早操", "每天", "08:00:00");
         const QString before = f.Folder.Dump("select sql from sqlite_master where name <> 'tb_Workday' order by name");
         f.Show();

@@ -90,6 +90,28 @@ private slots:
         QCOMPARE(folder.Dump(kStored), "元旦/已启用/2016-01-01/2016-01-01");
     }
 
+    void anImportFailingHalfWayChangesNothing_data() {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("the second holiday")
+            << "before insert on tb_Holiday when (select count(*) from tb_Holiday) >= 1";
+        QTest::newRow("the second workday")
+            << "before insert on tb_Workday when (select count(*) from tb_Workday) >= 1";
+    }
+    void anImportFailingHalfWayChangesNothing() {
+        QFETCH(QString, trigger);
+        TTestFolder folder;
+        TScopedRecordingMessages boxes;
+        folder.Exec("create trigger t " + trigger + " begin select raise(abort, 'injected'); end");
+        const QString before = folder.Snapshot();
+        const TCalendarImport result = ImportCalendar(kFixture);
+        QCOMPARE(folder.Snapshot(), before);
+        QVERIFY2(result.Error.startsWith(kImportFailed + "Error executing SQL statement.\rError [19]: "),
+                 qPrintable(result.Error));
+        QVERIFY2(result.Error.endsWith("\": injected"), qPrintable(result.Error));
+        QCOMPARE(result.Holidays + result.Workdays + result.Skipped, 0);
+        QVERIFY(boxes->Shown().empty());
+    }
+
     void aBadFileChangesNothing_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("not a calendar") << QByteArray("这不是日历");

@@ -5,6 +5,8 @@
 #include "uRecordingMessages.h"
 #include "uTestFolder.h"
 #include "uVirtualTreeHelper.h"
+#include "uWorkdayCommands.h"
+#include "uWorkdayList.h"
 
 #include <QTest>
 
@@ -16,7 +18,7 @@ const QString kHolidays = QStringLiteral("select HolidayName, Status from tb_Hol
 struct TFixture {
     TTestFolder Folder;
     TScopedRecordingMessages Boxes;
-    TVirtualTreeAdapter Day{true}, Once{true}, Holidays{true};
+    TVirtualTreeAdapter Day{true}, Once{true}, Holidays{true}, Workdays{true};
 
     TFixture() {
         for (const auto& [type, name, status] :
@@ -30,14 +32,18 @@ struct TFixture {
             Folder.Exec(InsertPlansSql({{.PlanType = type, .Status = status, .PlanName = name}}));
         Folder.Exec("insert into tb_Holiday (HolidayName, Status, BeginDate) values ('h1','已启用','2016-01-01'), "
                     "('h2','已禁用','2016-02-01')");
+        Folder.Exec("insert into tb_Workday (WorkdayName, Status, WorkDate, AsWeekDay) values "
+                    "('w1','已启用','2016-10-08','星期一'), ('w2','已禁用','2016-10-09','星期二')");
         for (auto* a : {&Day, &Once})
             SetupPlanColumns(*a);
         SetupHolidayColumns(Holidays);
+        SetupWorkdayColumns(Workdays);
         // The commands reload a list through its owner, as the main window's lists reload through the scheduler.
         Day.SetReload([this] { LoadPlanList(Day, kPlanTypeDay); });
         Once.SetReload([this] { LoadPlanList(Once, kPlanTypeOnce); });
         Holidays.SetReload([this] { LoadHolidayList(Holidays); });
-        for (auto* a : {&Day, &Once, &Holidays})
+        Workdays.SetReload([this] { LoadWorkdayList(Workdays); });
+        for (auto* a : {&Day, &Once, &Holidays, &Workdays})
             a->Reload();
     }
 };
@@ -142,6 +148,74 @@ private slots:
         QCOMPARE(f.Folder.Dump(kHolidays), "");
         QCOMPARE(f.Boxes->Texts("confirm").value(0),
                  "即将删除【排除节假日】的全部记录，删除后不能恢复！\r\r选择【是】继续删除，选择【否】取消操作。");
+    }
+
+    // A command on many rows changes all of them or none: a trigger refuses the second row, and the first one
+    // is back as it was.
+    void aCommandOnManyRowsFailingHalfWayChangesNothing_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("trigger"); // " before ... on table when ..." of the refusing trigger
+        QTest::newRow("delete all plans of a kind") << "deletePlans"
+                                                    << " before delete on tb_Plan when old.PlanName = 'd2'";
+        QTest::newRow("enable all plans of a kind") << "enablePlans"
+                                                    << " before update on tb_Plan when old.PlanName = 'd2'";
+        QTest::newRow("delete all holidays") << "deleteHolidays"
+                                             << " before delete on tb_Holiday when old.HolidayName = 'h2'";
+        QTest::newRow("disable all holidays") << "disableHolidays"
+                                              << " before update on tb_Holiday when old.HolidayName = 'h2'";
+        QTest::newRow("delete all workdays") << "deleteWorkdays"
+                                             << " before delete on tb_Workday when old.WorkdayName = 'w2'";
+        QTest::newRow("enable all workdays") << "enableWorkdays"
+                                             << " before update on tb_Workday when old.WorkdayName = 'w2'";
+    }
+    void aCommandOnManyRowsFailingHalfWayChangesNothing() {
+        QFETCH(QString, command);
+        QFETCH(QString, trigger);
+        TFixture f;
+        f.Folder.Exec("create trigger t" + trigger + " begin select raise(abort, 'injected'); end");
+        const QString before = f.Folder.Snapshot();
+        f.Boxes->QueueAnswer(true);
+        if (command == "deletePlans")
+            DeletePlans(kPlanTypeDay, f.Day, false);
+        else if (command == "enablePlans")
+            SetAllPlansStatus(kPlanTypeDay, f.Day, kStatusEnabled);
+        else if (command == "deleteHolidays")
+            DeleteHolidays(f.Holidays, false);
+        else if (command == "disableHolidays")
+            SetHolidayStatus(f.Holidays, false, false);
+        else if (command == "deleteWorkdays")
+            DeleteWorkdays(f.Workdays, false);
+        else
+            SetWorkdayStatus(f.Workdays, true, false);
+        QCOMPARE(f.Folder.Snapshot(), before);
+        const QStringList plain = f.Boxes->Texts("plain");
+        QCOMPARE(plain.size(), 1);
+        QVERIFY2(plain.at(0).startsWith("Error executing SQL statement.\rError [19]: "), qPrintable(plain.at(0)));
+        QVERIFY2(plain.at(0).endsWith("\": injected"), qPrintable(plain.at(0)));
+        // The lists still show what is stored.
+        QCOMPARE(f.Day.RowCount(), 2);
+        QCOMPARE(f.Holidays.RowCount(), 2);
+        QCOMPARE(f.Workdays.RowCount(), 2);
+    }
+
+    // Values are bound, not pasted: a name that reads as SQL is stored and matched as the text it is.
+    void aFocusedRowCommandTouchesThatRowAlone() {
+        TFixture f;
+        f.Folder.Exec("update tb_Plan set PlanName = 'd1'' or ''1''=''1' where PlanName = 'd1'");
+        LoadPlanList(f.Day, kPlanTypeDay);
+        f.Day.SetFocusedRow(0);
+        SetPlanStatus(f.Day, kStatusDisabled);
+        QCOMPARE(f.Folder.Dump(kPlans),
+                 "每天定时播放,d1' or '1'='1,已禁用|每天定时播放,d2,已禁用|每周定时播放,w1,已启用|"
+                 "一次性定时播放,o1,已禁用|一次性定时播放,o2,等待播放|一次性定时播放,o3,成功完成|"
+                 "一次性定时播放,o4,用户终止播放");
+        f.Workdays.SetFocusedRow(1);
+        SetWorkdayStatus(f.Workdays, true, true);
+        QCOMPARE(f.Folder.Dump("select WorkdayName, Status from tb_Workday"), "w1,已启用|w2,已启用");
+        f.Workdays.SetFocusedRow(1);
+        DeleteWorkdays(f.Workdays, true);
+        QCOMPARE(f.Folder.Dump("select WorkdayName, Status from tb_Workday"), "w1,已启用");
+        QVERIFY(f.Boxes->Shown().empty());
     }
 
     void aRejectedStatusChangeLeavesTheList() {

@@ -170,6 +170,43 @@ private slots:
         QVERIFY(ImportPlans(dir.filePath("missing.json")).Error.startsWith("无法读取文件: "));
     }
 
+    // All of the file or nothing: a trigger refuses a row half-way, after rows of the same and earlier lists
+    // went in, and the store is exactly as before.
+    void anImportFailingHalfWayChangesNothing_data() {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("the third plan") << "before insert on tb_Plan when (select count(*) from tb_Plan) >= 2";
+        QTest::newRow("the second holiday, after the plans")
+            << "before insert on tb_Holiday when (select count(*) from tb_Holiday) >= 1";
+        QTest::newRow("the workday, after plans and holidays") << "before insert on tb_Workday";
+    }
+    void anImportFailingHalfWayChangesNothing() {
+        QFETCH(QString, trigger);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("p.json");
+        {
+            TTestFolder from;
+            TScopedRecordingMessages boxes;
+            Fill(from);
+            QCOMPARE(ExportPlans(file), QString());
+        }
+        TTestFolder folder;
+        TScopedRecordingMessages boxes;
+        folder.Exec("insert into tb_Plan (PlanType, Status, PlanName) values ('每天定时播放','已启用','早操')");
+        folder.Exec("create trigger t " + trigger + " begin select raise(abort, 'injected'); end");
+        const QString before = folder.Snapshot();
+        const TImportResult result = ImportPlans(file);
+        QCOMPARE(folder.Snapshot(), before);
+        QVERIFY2(
+            result.Error.startsWith("导入失败，数据库未做任何修改：\rError executing SQL statement.\rError [19]: "),
+            qPrintable(result.Error));
+        QVERIFY2(result.Error.endsWith("\": injected"), qPrintable(result.Error));
+        QCOMPARE(result.Plans + result.Holidays + result.Workdays + result.Skipped, 0);
+        QVERIFY(boxes->Shown().empty()); // the caller shows the error
+        // Without the trigger the same file goes in whole.
+        folder.Exec("drop trigger t");
+        QCOMPARE(ImportPlans(file).Report(), "导入计划 4 个，节假日 2 个，调休上班日 1 个，跳过 0 个");
+    }
+
     void theLogAsCsv() {
         TTestFolder folder;
         TScopedRecordingMessages boxes;

@@ -5,6 +5,8 @@
 #include "TSQLiteDatabase.h"
 #include "uAppFile.h"
 #include "uCreateDatabase.h"
+#include "uRecordingMessages.h"
+#include "uSchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,8 +43,17 @@ bool Write(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// How the Data folder looks before a start.
-enum class TBefore { NoDataFolder, EmptyDataFolder, EmptyFile, NotADatabase, DatabaseWithAPlan };
+// How the Data folder looks before a start. An old database: made before schema versions were kept, without
+// tb_Workday. A newer one: made by a later version of the program.
+enum class TBefore {
+    NoDataFolder,
+    EmptyDataFolder,
+    EmptyFile,
+    NotADatabase,
+    DatabaseWithAPlan,
+    OldDatabase,
+    NewerDatabase
+};
 
 // Prepares `folder` (a program folder) as `before` says; false when that fails.
 bool Prepare(const QString& folder, TBefore before) {
@@ -58,10 +69,18 @@ bool Prepare(const QString& folder, TBefore before) {
     case TBefore::NotADatabase:
         return Write(db, kNotADatabase);
     case TBefore::DatabaseWithAPlan:
+    case TBefore::OldDatabase:
+    case TBefore::NewerDatabase: {
         if (!CreateDatabase(db, DatabaseKey()).isEmpty())
             return false;
-        TSQLiteDatabase(db, DatabaseKey()).ExecSQL(QStringLiteral("insert into tb_Plan (PlanName) values ('早操')"));
+        TSQLiteDatabase file(db, DatabaseKey());
+        file.ExecSQL(QStringLiteral("insert into tb_Plan (PlanName) values ('早操')"));
+        if (before == TBefore::DatabaseWithAPlan)
+            return true;
+        file.ExecSQL(QStringLiteral("drop table tb_Workday"));
+        file.SetUserVersion(before == TBefore::OldDatabase ? 0 : kSchemaVersion + 1);
         return true;
+    }
     default:
         return true;
     }
@@ -152,6 +171,67 @@ private slots:
         const QString problem = EnsureDatabase(folder.filePath(QStringLiteral("Data/Data.dll")), DatabaseKey());
         QVERIFY2(problem.contains(folder.filePath(QStringLiteral("Data"))), qPrintable(problem));
         QCOMPARE(Contents(folder.filePath(QStringLiteral("Data"))), QByteArray("a file where the folder should be"));
+    }
+
+    // The start decides before the window opens: an old file is upgraded, a newer one refused untouched with a
+    // box, and one that cannot be read is left to the window's first statement to report.
+    void theStartUpgradesOrRefuses_data() {
+        QTest::addColumn<TBefore>("before");
+        QTest::addColumn<bool>("runs");
+        QTest::addColumn<QString>("tables"); // empty: the file is left byte for byte
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no Data folder") << TBefore::NoDataFolder << true << kTables << QString();
+        QTest::newRow("an old database") << TBefore::OldDatabase << true << kTables << QString();
+        QTest::newRow("a database of this version") << TBefore::DatabaseWithAPlan << true << QString() << QString();
+        QTest::newRow("a file that is not a database") << TBefore::NotADatabase << true << QString() << QString();
+        QTest::newRow("a newer database")
+            << TBefore::NewerDatabase << false << QString()
+            << QStringLiteral("数据库由更新版本的软件创建（版本 %1），本版本只支持到版本 %2，未做任何修改。")
+                   .arg(kSchemaVersion + 1)
+                   .arg(kSchemaVersion);
+    }
+    void theStartUpgradesOrRefuses() {
+        QFETCH(TBefore, before);
+        QFETCH(bool, runs);
+        QFETCH(QString, tables);
+        QFETCH(QString, error);
+        QTemporaryDir folder;
+        QVERIFY(Prepare(folder.path(), before));
+        const QString db = folder.filePath(QStringLiteral("Data/Data.dll"));
+        const QByteArray old = Contents(db);
+        TScopedRecordingMessages boxes;
+        QCOMPARE(PrepareDatabaseAtStart(db, DatabaseKey()), runs);
+        QCOMPARE(boxes->Texts(QStringLiteral("error")), error.isEmpty() ? QStringList() : QStringList{error});
+        QCOMPARE(boxes->Shown().size(), error.isEmpty() ? size_t(0) : size_t(1));
+        if (tables.isEmpty()) {
+            QCOMPARE(Contents(db), old);
+            return;
+        }
+        QCOMPARE(Tables(db), tables);
+        TSQLiteDatabase file(db, DatabaseKey());
+        QCOMPARE(file.UserVersion(), kSchemaVersion);
+        if (before == TBefore::OldDatabase)
+            QCOMPARE(file.GetTable(QStringLiteral("select PlanName from tb_Plan"))->FieldValByIndexAsString(0), "早操");
+    }
+
+    // The real program on a database of an older version: upgraded at start, its rows kept, and it runs.
+    void theProgramUpgradesAnOldDatabase() {
+        QTemporaryDir folder;
+        const QString program = folder.filePath(QStringLiteral("veltoTimingPlayMusic"));
+        QVERIFY(QFile::copy(kProgram, program));
+        QVERIFY(Prepare(folder.path(), TBefore::OldDatabase));
+        const QString db = folder.filePath(QStringLiteral("Data/Data.dll"));
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(program, {});
+        QVERIFY(process.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(Tables(db), kTables, 10000);
+        QCOMPARE(process.state(), QProcess::Running);
+        process.kill();
+        process.waitForFinished();
+        TSQLiteDatabase file(db, DatabaseKey());
+        QCOMPARE(file.UserVersion(), kSchemaVersion);
+        QCOMPARE(file.GetTable(QStringLiteral("select PlanName from tb_Plan"))->FieldValByIndexAsString(0), "早操");
     }
 
     // The real program in a portable folder, started with no arguments as the menu starts it.

@@ -40,3 +40,15 @@ QString TTestFolder::Dump(const QString& sql) const {
     }
     return rows.join(QLatin1Char('|'));
 }
+
+QString TTestFolder::Snapshot() const {
+    QStringList parts{Dump(QStringLiteral("PRAGMA user_version")),
+                      Dump(QStringLiteral("select type || ' ' || name || ': ' || ifnull(sql, '') from sqlite_master "
+                                          "order by type, name"))};
+    const QStringList tables =
+        Dump(QStringLiteral("select name from sqlite_master where type = 'table' order by name")).split(u'|');
+    for (const QString& table : tables)
+        parts << table + QStringLiteral(": ") +
+                     Dump(QStringLiteral("select * from ") + table + QStringLiteral(" order by 1"));
+    return parts.join(QLatin1Char('\n'));
+}

@@ -18,6 +18,9 @@ public:
     void Exec(const QString& sql) const;
     // The first column of every row, joined by "|" between rows and "," between columns.
     QString Dump(const QString& sql) const;
+    // Everything the database holds: the schema version, the schema, and every row of every table (sequences
+    // included), so that "nothing changed" can be compared.
+    QString Snapshot() const;
 
 private:
     QTemporaryDir FDir;

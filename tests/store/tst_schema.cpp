@@ -1,0 +1,181 @@
+// The schema version and its migrations, on real encrypted files: old files upgraded with their rows, newer files
+// refused untouched, a failing migration undone whole.
+#include "ESQLiteException.h"
+#include "SqliteHelper.h"
+#include "TSQLiteDatabase.h"
+#include "uCreateDatabase.h"
+#include "uSchema.h"
+#include "uTestFolder.h"
+#include "uWorkdayStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QString kWorkdaySql =
+    QStringLiteral("CREATE TABLE tb_Workday (ID INTEGER PRIMARY KEY AUTOINCREMENT, Status TEXT, "
+                   "WorkdayName TEXT, WorkDate TEXT, AsWeekDay TEXT)");
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// A migration that writes, then fails at its last statement.
+TMigration FailingAt(int version) {
+    return {version, [](TSQLiteDatabase& db) {
+                db.ExecSQL(QStringLiteral("create table tb_Half (ID INTEGER)"));
+                db.ExecSQL(QStringLiteral("insert into tb_Plan (PlanName) values (?)"), {QStringLiteral("半途")});
+                db.ExecSQL(QStringLiteral("insert into no_such_table values (1)"));
+            }};
+}
+
+TMigration Adding(int version, const QString& table) {
+    return {version, [table](TSQLiteDatabase& db) {
+                db.ExecSQL(QStringLiteral("create table ") + table + QStringLiteral(" (ID INTEGER)"));
+            }};
+}
+
+// Everything but the schema version, which comes first.
+QString Rows(const TTestFolder& folder) {
+    return folder.Snapshot().section(QLatin1Char('\n'), 1);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<TMigration>)
+
+class TestSchema : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aNewDatabaseIsAtTheLatestVersion() {
+        TTestFolder folder;
+        QCOMPARE(kSchemaVersion, Migrations().back().Version);
+        QCOMPARE(folder.Dump("PRAGMA user_version"), QString::number(kSchemaVersion));
+        QCOMPARE(folder.Dump("select sql from sqlite_master where name = 'tb_Workday'"), kWorkdaySql);
+        // Nothing is left to do: the file stays as it is.
+        const QByteArray before = Contents(folder.DataFile());
+        const TUpgradeResult upgrade = UpgradeDatabase(folder.DataFile(), DatabaseKey());
+        QCOMPARE(upgrade.Outcome, TUpgradeOutcome::Ready);
+        QCOMPARE(upgrade.Message, QString());
+        QCOMPARE(Contents(folder.DataFile()), before);
+    }
+
+    void anOldFileIsUpgradedAndKeepsItsRows_data() {
+        QTest::addColumn<bool>("hadWorkdays");
+        QTest::newRow("version 0 without tb_Workday") << false;
+        QTest::newRow("version 0 with tb_Workday") << true;
+    }
+    void anOldFileIsUpgradedAndKeepsItsRows() {
+        QFETCH(bool, hadWorkdays);
+        TTestFolder folder;
+        folder.Exec("PRAGMA user_version = 0");
+        if (hadWorkdays)
+            folder.Exec("insert into tb_Workday (Status, WorkdayName, WorkDate, AsWeekDay) values "
+                        "('已启用','补班','2016-10-09','星期一')");
+        else
+            folder.Exec("drop table tb_Workday");
+        folder.Exec("insert into tb_Plan (PlanType, Status, PlanName) values ('每天定时播放','已启用','它''s 早操')");
+        folder.Exec("insert into tb_Holiday (Status, HolidayName) values ('已启用','国庆')");
+        folder.Exec("insert into tb_Log (CreateTime, PlanName) values ('2016-10-01 08:00:00','早操')");
+        const QString rows = folder.Dump("select PlanName from tb_Plan") + folder.Dump("select * from tb_Holiday") +
+                             folder.Dump("select * from tb_Log");
+
+        const TUpgradeResult upgrade = UpgradeDatabase(folder.DataFile(), DatabaseKey());
+        QCOMPARE(upgrade.Message, QString());
+        QCOMPARE(upgrade.Outcome, TUpgradeOutcome::Ready);
+        QCOMPARE(folder.Dump("PRAGMA user_version"), QString::number(kSchemaVersion));
+        QCOMPARE(folder.Dump("select sql from sqlite_master where name = 'tb_Workday'"), kWorkdaySql);
+        QCOMPARE(folder.Dump("select PlanName from tb_Plan") + folder.Dump("select * from tb_Holiday") +
+                     folder.Dump("select * from tb_Log"),
+                 rows);
+        QCOMPARE(folder.Dump("select WorkdayName from tb_Workday"), hadWorkdays ? QStringLiteral("补班") : QString());
+    }
+
+    void aNewerFileIsRefusedAndLeftUntouched_data() {
+        QTest::addColumn<int>("version");
+        QTest::newRow("the next version") << kSchemaVersion + 1;
+        QTest::newRow("far ahead") << 40;
+    }
+    void aNewerFileIsRefusedAndLeftUntouched() {
+        QFETCH(int, version);
+        TTestFolder folder;
+        folder.Exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+        // A newer program may have dropped what this one would create.
+        folder.Exec("drop table tb_Workday");
+        const QByteArray before = Contents(folder.DataFile());
+
+        const TUpgradeResult upgrade = UpgradeDatabase(folder.DataFile(), DatabaseKey());
+        QCOMPARE(upgrade.Outcome, TUpgradeOutcome::Refused);
+        QCOMPARE(upgrade.Message,
+                 QStringLiteral("数据库由更新版本的软件创建（版本 %1），本版本只支持到版本 %2，未做任何修改。")
+                     .arg(version)
+                     .arg(kSchemaVersion));
+        QCOMPARE(Contents(folder.DataFile()), before);
+        QCOMPARE(QDir(folder.Path() + "/Data").entryList(QDir::Files), QStringList{"Data.dll"});
+    }
+
+    void anUnreadableFileIsLeftToTheFirstStatement() {
+        TTestFolder folder;
+        const QByteArray before = Contents(folder.DataFile());
+        const TUpgradeResult upgrade = UpgradeDatabase(folder.DataFile(), "another key");
+        QCOMPARE(upgrade.Outcome, TUpgradeOutcome::Unreadable);
+        QVERIFY2(upgrade.Message.contains("Error [26]"), qPrintable(upgrade.Message));
+        QCOMPARE(Contents(folder.DataFile()), before);
+    }
+
+    void aMigrationThatFailsHalfWayIsUndoneWhole_data() {
+        QTest::addColumn<std::vector<TMigration>>("migrations");
+        QTest::addColumn<int>("reached");    // the version the file is left at
+        QTest::addColumn<QString>("tables"); // the tables of the steps that were kept
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the first step fails")
+            << std::vector<TMigration>{Migrations().front(), FailingAt(2), Adding(3, "tb_Three")} << 1 << ""
+            << "数据库无法升级到版本 2（仍为版本 1）：\r";
+        QTest::newRow("an earlier step is kept")
+            << std::vector<TMigration>{Migrations().front(), Adding(2, "tb_Two"), FailingAt(3)} << 2 << "tb_Two"
+            << "数据库无法升级到版本 3（仍为版本 2）：\r";
+    }
+    void aMigrationThatFailsHalfWayIsUndoneWhole() {
+        QFETCH(std::vector<TMigration>, migrations);
+        QFETCH(int, reached);
+        QFETCH(QString, tables);
+        QFETCH(QString, message);
+        TTestFolder folder;
+        folder.Exec("insert into tb_Plan (PlanName) values ('早操')");
+        // What the kept steps leave: the rows as they are, and the table of a step that succeeded.
+        if (reached == 2)
+            folder.Exec("create table tb_Two (ID INTEGER)");
+        const QString expected = Rows(folder);
+        if (reached == 2)
+            folder.Exec("drop table tb_Two");
+
+        TUpgradeResult upgrade;
+        {
+            TSQLiteDatabase db(folder.DataFile(), DatabaseKey());
+            upgrade = UpgradeDatabase(db, migrations);
+        }
+        QCOMPARE(upgrade.Outcome, TUpgradeOutcome::Refused);
+        QVERIFY2(upgrade.Message.startsWith(message), qPrintable(upgrade.Message));
+        QVERIFY2(upgrade.Message.contains("no such table: no_such_table"), qPrintable(upgrade.Message));
+        QCOMPARE(Rows(folder), expected);
+        QCOMPARE(folder.Dump("PRAGMA user_version"), QString::number(reached));
+        QCOMPARE(folder.Dump("select name from sqlite_master where name in ('tb_Half', 'tb_Two', 'tb_Three')"), tables);
+        QCOMPARE(folder.Dump("select PlanName from tb_Plan"), "早操");
+    }
+
+    void theWindowsStartUpCallRunsTheUpgrade() {
+        TTestFolder folder;
+        folder.Exec("PRAGMA user_version = 0");
+        folder.Exec("drop table tb_Workday");
+        QVERIFY(EnsureWorkdayTable());
+        QCOMPARE(folder.Dump("PRAGMA user_version"), QString::number(kSchemaVersion));
+        QCOMPARE(folder.Dump("select sql from sqlite_master where name = 'tb_Workday'"), kWorkdaySql);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"
