@@ -9,7 +9,9 @@
 #include "uListViews.h"
 #include "uPlanCheck.h"
 #include "uRunLog.h"
-#include "uSchedulerState.h"
+#include "uPlanStore.h"
+#include "uScheduleLists.h"
+#include "uFakePlayer.h"
 #include "uVirtualTreeHelper.h"
 
 #include <QCoreApplication>
@@ -72,16 +74,16 @@ int main(int argc, char* argv[]) {
 
     for (int plans : {100, 1000, 10000}) {
         Fill(dbFile, plans, 0);
-        TSchedulerState state;
-        for (const QString& kind : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth})
-            LoadPlanList(state.PlanAdapter(kind), kind);
-        TPlanChecker checker(state, clock);
+        TSchedule schedule;
+        for (TPlanKind kind : kPlanKinds)
+            schedule.SetPlans(kind, ReadPlans(PlanKindText(kind)));
+        TPlanChecker checker(schedule, clock);
         const TSamples tick = Measure(200, [&] { checker.Tick(); });
         // Reference: the least any tick must do, one text comparison per plan.
         std::vector<QString> begins;
-        for (const QString& kind : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth})
-            for (int r = 0; r < state.PlanAdapter(kind).RowCount(); ++r)
-                begins.push_back(state.PlanAdapter(kind).GetCell(6, r));
+        for (TPlanKind kind : kPlanKinds)
+            for (const TPlanRecord& plan : schedule.Plans(kind))
+                begins.push_back(plan.BeginTime);
         const QString now = QStringLiteral("00:00:30");
         int matches = 0;
         const TSamples reference = Measure(200, [&] {
@@ -95,9 +97,11 @@ int main(int argc, char* argv[]) {
     }
 
     // Loading the daily list against the same query alone.
-    const auto measureDailyLoad = [](const QString& name) {
-        TSchedulerState state;
-        const TSamples load = Measure(20, [&] { LoadPlanList(state.FDayAdapter, kPlanTypeDay); });
+    // As the program loads a kind: read into the schedule, which its list then shows.
+    const auto measureDailyLoad = [&clock](const QString& name) {
+        TFakePlayer player;
+        TSchedulerAssembly assembly(clock, player);
+        const TSamples load = Measure(20, [&] { assembly.Scheduler.LoadPlans(TPlanKind::Day); });
         const TSamples query = Measure(20, [] {
             OpenQuery(JoinSql({QStringLiteral(" select * "), QStringLiteral(" from tb_Plan "),
                                QStringLiteral(" where PlanType ='每天定时播放'"),
@@ -113,7 +117,7 @@ int main(int argc, char* argv[]) {
 
     Fill(dbFile, 0, 100000);
     {
-        TSchedulerState state;
+        TScheduleLists state;
         TRunLog runLog(state.FLogAdapter, clock);
         const TSamples load = Measure(5, [&] { runLog.ShowLog(false); });
         const TSamples query = Measure(5, [] {
@@ -124,7 +128,7 @@ int main(int argc, char* argv[]) {
     }
     FillBellLog(dbFile, 100000);
     {
-        TSchedulerState state;
+        TScheduleLists state;
         SetupLogColumns(state.FLogAdapter);
         TRunLog runLog(state.FLogAdapter, clock);
         const TSamples load = Measure(5, [&] { runLog.ShowLog(false); });

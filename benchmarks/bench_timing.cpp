@@ -119,7 +119,7 @@ int main(int argc, char* argv[]) {
     };
     const auto runPlan = [&](int stallMs) {
         // Music is prepared ahead only while nothing else plays: the run before must have ended.
-        while (window.State().FPlayingAdapter.RowCount() > 0)
+        while (!window.Schedule().QueueEmpty())
             QTest::qWait(50);
         QDateTime begin = QDateTime::currentDateTime().addSecs(2);
         while (begin.time() < QTime(0, 0, 5) || begin.time() > QTime(23, 59, 50)) {
@@ -133,7 +133,7 @@ int main(int argc, char* argv[]) {
                            "%2,%3,%4,'不限制','不限制')")
                 .arg(QuotedStr(QStringLiteral("b%1").arg(planNo++)), QuotedStr(beginTime.toString(kTimeFormat)),
                      QuotedStr(beginTime.addSecs(stallMs > 0 ? 5 : 1).toString(kTimeFormat)), QuotedStr(music)));
-        LoadPlanList(window.State().FDayAdapter, kPlanTypeDay);
+        window.Lists().FDayAdapter.Reload();
         const qint64 second = begin.toMSecsSinceEpoch() / 1000 * 1000;
         std::atomic<qint64> stallEnd{0};
         if (stallMs > 0)
