@@ -23,12 +23,10 @@ void SetupWorkdayColumns(TVirtualTreeAdapter& adapter) {
 }
 
 void LoadWorkdayList(TVirtualTreeAdapter& adapter) {
-    const auto table = OpenQuery(JoinSql({
-        QStringLiteral(" select ID, Status, WorkdayName, WorkDate, AsWeekDay "),
-        QStringLiteral(" from tb_Workday "),
-        QStringLiteral(" order by WorkDate asc "),
-    }));
-    FillRows(adapter, *table, {"ID", "Status", "WorkdayName", "WorkDate", "AsWeekDay"});
+    FillRows(
+        adapter,
+        QStringLiteral("select ID, Status, WorkdayName, WorkDate, AsWeekDay from tb_Workday order by WorkDate asc"), {},
+        {"ID", "Status", "WorkdayName", "WorkDate", "AsWeekDay"});
 }
 
 TWorkdayRecord ReadWorkdayRow(const TVirtualTreeAdapter& adapter, int row) {
