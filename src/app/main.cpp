@@ -5,6 +5,7 @@
 #include "uCommandLine.h"
 #include "uCreateDatabase.h"
 #include "uClock.h"
+#include "uErrorLog.h"
 #include "uPowerControl.h"
 #include "uSingleInstance.h"
 #include "uWidgetMessages.h"
@@ -42,11 +43,16 @@ int main(int argc, char* argv[]) {
 
     TWidgetMessages messages;
     SetMessages(&messages);
+    TSystemClock clock;
+    SetErrorLogClock(&clock);
+    SetErrorLogSecret(DatabaseKey());
     // A first start makes its own database; one that holds data is never touched.
     const QString dbFile = AppFile(kDataDll);
-    if (const QString problem = EnsureDatabase(dbFile, DatabaseKey()); !problem.isEmpty())
-        Messages().ShowError(QStringLiteral("无法创建数据库 %1：\r%2").arg(QDir::toNativeSeparators(dbFile), problem));
-    TSystemClock clock;
+    if (const QString problem = EnsureDatabase(dbFile, DatabaseKey()); !problem.isEmpty()) {
+        const QString error = QStringLiteral("无法创建数据库 %1：\r%2").arg(QDir::toNativeSeparators(dbFile), problem);
+        LogError(kStartUpSource, error);
+        Messages().ShowError(error);
+    }
     TPulseMediaPlayer player;
     TPulseDeviceVolume volume;
     TProcessLauncher launcher;
@@ -59,5 +65,6 @@ int main(int argc, char* argv[]) {
     frmMain.showMaximized();
     const int result = QApplication::exec();
     SetMessages(nullptr);
+    SetErrorLogClock(nullptr);
     return result;
 }

@@ -139,7 +139,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
     // A store error skips the remaining steps; the window runs on with what was loaded.
-    RunGuarded([this] {
+    RunUnattended(kStartUpSource, [this] {
         for (const QString& kind : {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth})
             LoadPlanList(FState.PlanAdapter(kind), kind);
         LoadHolidayList(FState.FHolidayAdapter);
