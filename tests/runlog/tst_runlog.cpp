@@ -30,6 +30,16 @@ TPlanRecord Plan(const QString& name) {
             kNoLimit,
             kNoLimit};
 }
+// A fresh database, the log list with Qt's checks of the model attached, and the run log on a fixed clock.
+struct TLogFixture {
+    TTestFolder Folder;
+    TScopedRecordingMessages Boxes;
+    TFixedClock Clock{QDateTime(QDate(2016, 3, 28), QTime(8, 0, 0))};
+    TVirtualTreeAdapter Adapter{true};
+    QAbstractItemModelTester Tester{Adapter.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest};
+    TRunLog Log{Adapter, Clock};
+    TLogFixture() { SetupLogColumns(Adapter); }
+};
 } // namespace
 
 class TestRunLog : public QObject {
@@ -47,70 +57,57 @@ private slots:
     }
     void addLogStoresEveryTextExactly() {
         QFETCH(QString, name);
-        TTestFolder folder;
-        TScopedRecordingMessages boxes;
-        TFixedClock clock(QDateTime(QDate(2016, 3, 28), QTime(8, 45, 1)));
-        TVirtualTreeAdapter adapter(true);
-        SetupLogColumns(adapter);
-        TRunLog log(adapter, clock);
-        log.AddLog(Plan(name), kStatusDone);
-        log.ShowLog(true);
-        QVERIFY(boxes->Shown().empty());
-        QCOMPARE(adapter.RowCount(), 1);
-        QCOMPARE(adapter.GetCell(TLogCell::CreateTime, 0), QStringLiteral("2016-03-28 08:45:01"));
-        QCOMPARE(adapter.GetCell(TLogCell::PlanName, 0), name);
-        QCOMPARE(adapter.GetCell(TLogCell::Status, 0), kStatusDone);
-        QCOMPARE(adapter.GetCell(TLogCell::MusicUrl, 0), QStringLiteral("/音乐/铃.mp3"));
-        QCOMPARE(adapter.GetCell(TLogCell::LimitEndDate, 0), kNoLimit);
-        QCOMPARE(folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("1"));
+        TLogFixture f;
+        f.Clock.Set(QDateTime(QDate(2016, 3, 28), QTime(8, 45, 1)));
+        f.Log.AddLog(Plan(name), kStatusDone);
+        f.Log.ShowLog(true);
+        QVERIFY(f.Boxes->Shown().empty());
+        QCOMPARE(f.Adapter.RowCount(), 1);
+        QCOMPARE(f.Adapter.GetCell(TLogCell::CreateTime, 0), QStringLiteral("2016-03-28 08:45:01"));
+        QCOMPARE(f.Adapter.GetCell(TLogCell::PlanName, 0), name);
+        QCOMPARE(f.Adapter.GetCell(TLogCell::Status, 0), kStatusDone);
+        QCOMPARE(f.Adapter.GetCell(TLogCell::MusicUrl, 0), QStringLiteral("/音乐/铃.mp3"));
+        QCOMPARE(f.Adapter.GetCell(TLogCell::LimitEndDate, 0), kNoLimit);
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("1"));
     }
 
     // Today's rows or all, newest first, numbered from 1; the model stays consistent through every refill.
     void showLogTodayOrAllNewestFirst() {
-        TTestFolder folder;
-        TFixedClock clock(QDateTime(QDate(2016, 3, 28), QTime(7, 0, 0)));
-        TVirtualTreeAdapter adapter(true);
-        SetupLogColumns(adapter);
-        QAbstractItemModelTester tester(adapter.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        TRunLog log(adapter, clock);
-        QSignalSpy tips(&log, &TRunLog::LogTipChanged);
+        TLogFixture f;
+        QSignalSpy tips(&f.Log, &TRunLog::LogTipChanged);
         for (const QString& at : QStringList{"2016-03-27 23:59:59", "2016-03-28 07:31:00", "2016-03-28 00:00:00",
                                              "2016-03-29 00:00:00", "2016-03-28 12:00:00"}) {
-            clock.Set(QDateTime::fromString(at, kDateTimeFormat));
-            log.AddLog(Plan(at.right(8)), kStatusDone);
+            f.Clock.Set(QDateTime::fromString(at, kDateTimeFormat));
+            f.Log.AddLog(Plan(at.right(8)), kStatusDone);
         }
-        clock.Set(QDateTime(QDate(2016, 3, 28), QTime(13, 0, 0)));
-        log.ShowLog(true);
-        QCOMPARE(Column(adapter, TLogCell::CreateTime),
+        f.Clock.Set(QDateTime(QDate(2016, 3, 28), QTime(13, 0, 0)));
+        f.Log.ShowLog(true);
+        QCOMPARE(Column(f.Adapter, TLogCell::CreateTime),
                  (QStringList{"2016-03-28 12:00:00", "2016-03-28 07:31:00", "2016-03-28 00:00:00"}));
-        QCOMPARE(Column(adapter, TLogCell::No), (QStringList{"1", "2", "3"}));
-        QCOMPARE(log.LogTip(), TRunLog::kTodayTip);
-        log.ShowLog(false);
-        QCOMPARE(Column(adapter, TLogCell::PlanName),
+        QCOMPARE(Column(f.Adapter, TLogCell::No), (QStringList{"1", "2", "3"}));
+        QCOMPARE(f.Log.LogTip(), TRunLog::kTodayTip);
+        f.Log.ShowLog(false);
+        QCOMPARE(Column(f.Adapter, TLogCell::PlanName),
                  (QStringList{"00:00:00", "12:00:00", "07:31:00", "00:00:00", "23:59:59"}));
-        QCOMPARE(Column(adapter, TLogCell::No), (QStringList{"1", "2", "3", "4", "5"}));
-        QCOMPARE(log.LogTip(), TRunLog::kAllTip);
+        QCOMPARE(Column(f.Adapter, TLogCell::No), (QStringList{"1", "2", "3", "4", "5"}));
+        QCOMPARE(f.Log.LogTip(), TRunLog::kAllTip);
         QCOMPARE(tips.count(), 2);
         // A day without rows empties the list.
-        clock.Set(QDateTime(QDate(2016, 4, 1), QTime(8, 0, 0)));
-        log.ShowLog(true);
-        QCOMPARE(adapter.RowCount(), 0);
+        f.Clock.Set(QDateTime(QDate(2016, 4, 1), QTime(8, 0, 0)));
+        f.Log.ShowLog(true);
+        QCOMPARE(f.Adapter.RowCount(), 0);
     }
 
     void deleteAllLogEmptiesTableAndList() {
-        TTestFolder folder;
-        TFixedClock clock(QDateTime(QDate(2016, 3, 28), QTime(8, 0, 0)));
-        TVirtualTreeAdapter adapter(true);
-        SetupLogColumns(adapter);
-        QAbstractItemModelTester tester(adapter.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        TRunLog log(adapter, clock);
-        log.AddLog(Plan(QStringLiteral("a")), kStatusDone);
-        log.AddLog(Plan(QStringLiteral("b")), kStatusUserStopped);
-        log.ShowLog(false);
-        QCOMPARE(adapter.RowCount(), 2);
-        log.DeleteAllLog();
-        QCOMPARE(adapter.RowCount(), 0);
-        QCOMPARE(folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("0"));
+        TLogFixture f;
+        f.Log.AddLog(Plan(QStringLiteral("a")), kStatusDone);
+        f.Log.AddLog(Plan(QStringLiteral("b")), kStatusUserStopped);
+        f.Log.ShowLog(false);
+        QCOMPARE(f.Adapter.RowCount(), 2);
+        f.Log.DeleteAllLog();
+        QCOMPARE(f.Adapter.RowCount(), 0);
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("0"));
+        QVERIFY(f.Boxes->Shown().empty());
     }
 };
 
