@@ -2,6 +2,7 @@
 
 #include "ESQLiteException.h"
 #include "TSQLiteDatabase.h"
+#include "uErrorLog.h"
 #include "uMessages.h"
 #include "uSchema.h"
 
@@ -78,13 +79,18 @@ QString EnsureDatabase(const QString& path, const QByteArray& key) {
 }
 
 bool PrepareDatabaseAtStart(const QString& path, const QByteArray& key) {
+    // Said at start-up, when nobody may be watching: the error log keeps it too.
+    const auto report = [](const QString& error) {
+        LogError(kStartUpSource, error);
+        Messages().ShowError(error);
+    };
     if (const QString problem = EnsureDatabase(path, key); !problem.isEmpty()) {
-        Messages().ShowError(QStringLiteral("无法创建数据库 %1：\r%2").arg(QDir::toNativeSeparators(path), problem));
+        report(QStringLiteral("无法创建数据库 %1：\r%2").arg(QDir::toNativeSeparators(path), problem));
         return true;
     }
     const TUpgradeResult upgrade = UpgradeDatabase(path, key);
     if (upgrade.Outcome != TUpgradeOutcome::Refused)
         return true;
-    Messages().ShowError(upgrade.Message);
+    report(upgrade.Message);
     return false;
 }

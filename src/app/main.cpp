@@ -5,6 +5,7 @@
 #include "uCommandLine.h"
 #include "uCreateDatabase.h"
 #include "uClock.h"
+#include "uErrorLog.h"
 #include "uPowerControl.h"
 #include "uSingleInstance.h"
 #include "uWidgetMessages.h"
@@ -42,13 +43,15 @@ int main(int argc, char* argv[]) {
 
     TWidgetMessages messages;
     SetMessages(&messages);
+    TSystemClock clock;
+    SetErrorLogClock(&clock);
+    SetErrorLogSecret(DatabaseKey());
     // A first start makes its own database; one that holds data is only brought to the latest schema. Running on a
     // newer file, or on one half upgraded, would write rows it does not know how to keep.
     if (!PrepareDatabaseAtStart(AppFile(kDataDll), DatabaseKey())) {
         SetMessages(nullptr);
         return 1;
     }
-    TSystemClock clock;
     TPulseMediaPlayer player;
     TPulseDeviceVolume volume;
     TProcessLauncher launcher;
@@ -61,5 +64,6 @@ int main(int argc, char* argv[]) {
     frmMain.showMaximized();
     const int result = QApplication::exec();
     SetMessages(nullptr);
+    SetErrorLogClock(nullptr);
     return result;
 }

@@ -136,7 +136,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
     // A store error skips the remaining steps; the window runs on with what was loaded.
-    RunGuarded([this] {
+    RunUnattended(kStartUpSource, [this] {
         // A database made before make-up workdays existed gets their table; no other table is touched.
         EnsureWorkdayTable();
         FScheduler.LoadAll();

@@ -1,5 +1,7 @@
 #include "uMessages.h"
 
+#include "uErrorLog.h"
+
 #include <QDebug>
 
 #include <utility>
@@ -24,10 +26,37 @@ private:
 TLogMessages gDefault;
 TMessages* gCurrent = nullptr;
 bool gInTick = false;
+// Where the unattended work that runs now comes from.
+QString gSource;
+
+TMessages& Installed() {
+    return gCurrent ? *gCurrent : gDefault;
+}
+
+// While nobody watches, an error box may be gone before anyone reads it: each one is kept in the error log too.
+// Errors only; information and questions are not problems.
+class TUnattendedMessages final : public TMessages {
+public:
+    void ShowInfo(const QString& text) override { Installed().ShowInfo(text); }
+    void ShowError(const QString& text) override {
+        LogError(gSource, text);
+        Installed().ShowError(text);
+    }
+    void ShowPlain(const QString& text) override {
+        LogError(gSource, text);
+        Installed().ShowPlain(text);
+    }
+    bool ShowConfirm(const QString& text) override { return Installed().ShowConfirm(text); }
+    void AskLater(const QString& text, std::function<void(bool)> answer) override {
+        Installed().AskLater(text, std::move(answer));
+    }
+};
+
+TUnattendedMessages gUnattended;
 } // namespace
 
 TMessages& Messages() {
-    return gCurrent ? *gCurrent : gDefault;
+    return gInTick ? gUnattended : Installed();
 }
 
 TMessages* SetMessages(TMessages* messages) {
@@ -46,16 +75,31 @@ bool InTick() {
     return gInTick;
 }
 
-void RunUnattended(const std::function<void()>& work) {
+void RunUnattended(const QString& source, const std::function<void()>& work) {
     struct TFlag {
-        bool Old = gInTick;
-        TFlag() { gInTick = true; }
-        ~TFlag() { gInTick = Old; }
-    } flag;
+        bool OldInTick = gInTick;
+        QString OldSource = gSource;
+        explicit TFlag(const QString& source) {
+            gInTick = true;
+            gSource = source;
+        }
+        ~TFlag() {
+            gInTick = OldInTick;
+            gSource = OldSource;
+        }
+    } flag(source);
     RunGuarded(work);
 }
 
-void RunTick(const std::function<void()>& work) {
+void RunUnattended(const std::function<void()>& work) {
+    RunUnattended(kUnattendedSource, work);
+}
+
+void RunTick(const QString& source, const std::function<void()>& work) {
     if (!gInTick)
-        RunUnattended(work);
+        RunUnattended(source, work);
+}
+
+void RunTick(const std::function<void()>& work) {
+    RunTick(kTickSource, work);
 }

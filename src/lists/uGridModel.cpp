@@ -214,6 +214,8 @@ void TGridModel::SetCell(int col, int row, const QString& value) {
         cell = text;
         CompactIfWorthIt();
     }
+    if (FLoading)
+        return;
     if (Updating()) {
         FDirtyFirst = FDirtyFirst < 0 ? row : std::min(FDirtyFirst, row);
         FDirtyLast = std::max(FDirtyLast, row);
@@ -249,6 +251,44 @@ void TGridModel::Clear() {
     FHotRow = -1;
     FDirtyFirst = FDirtyLast = -1;
     endResetModel();
+}
+
+void TGridModel::BeginLoad() {
+    if (FLoading)
+        return;
+    beginResetModel();
+    FLoading = true;
+    ReleaseRows();
+    FHotRow = -1;
+    FDirtyFirst = FDirtyLast = -1;
+}
+
+int TGridModel::AppendRow() {
+    if (!FLoading) {
+        AddRows(1);
+        return FRowCount - 1;
+    }
+    const int row = FRowCount++;
+    FCells.resize(static_cast<size_t>(FRowCount) * static_cast<size_t>(FWidth), 0);
+    return row;
+}
+
+void TGridModel::EndLoad() {
+    if (!FLoading)
+        return;
+    // The buffers grew by doubling; a long list gives back what it does not use.
+    FCells.shrink_to_fit();
+    FTexts.shrink_to_fit();
+    FDirtyFirst = FDirtyLast = -1;
+    FLoading = false;
+    endResetModel();
+}
+
+void TGridModel::AbortLoad() {
+    if (!FLoading)
+        return;
+    ReleaseRows();
+    EndLoad();
 }
 
 void TGridModel::BeginUpdate() {

@@ -60,6 +60,14 @@ public:
     void SetCell(int col, int row, const QString& value);
     void DeleteRow(int row);
     void Clear();
+    // Replaces every row with rows appended one at a time, as a list is read from the store: the view sees one
+    // reset, and only the new rows are held. Appending and writing cells during the load notify nothing.
+    // AbortLoad ends a load that failed half-way with no rows rather than some.
+    void BeginLoad();
+    int AppendRow();
+    void EndLoad();
+    void AbortLoad();
+    bool Loading() const { return FLoading; }
     // Pairs nest; change notices are gathered until the outermost pair ends.
     void BeginUpdate();
     void EndUpdate();
@@ -111,6 +119,7 @@ private:
     TCellStateRule FStateRule;
     int FHotRow = -1;
     int FUpdateDepth = 0;
+    bool FLoading = false;
     int FDirtyFirst = -1;
     int FDirtyLast = -1;
 };

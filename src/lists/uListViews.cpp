@@ -4,6 +4,10 @@
 #include "uPlanStore.h"
 #include "uVirtualTreeHelper.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <vector>
 
 namespace {
@@ -72,21 +76,63 @@ void UsePlayingListColours(TVirtualTreeAdapter& adapter) {
     });
 }
 
-void FillRows(TVirtualTreeAdapter& adapter, TSQLiteTable& table, std::initializer_list<const char*> fields) {
-    adapter.BeginUpdate();
-    adapter.Clear();
-    adapter.AddRows(table.Count());
-    // Result columns are looked up once per load.
+namespace {
+// Where the named fields stand in a result (a table or a streamed row): looked up once per load.
+template <typename TResult>
+std::vector<int> FieldIndexes(const TResult& result, std::initializer_list<const char*> fields) {
     std::vector<int> columns;
-    if (table.Count() > 0)
-        for (const char* field : fields)
-            columns.push_back(table.FieldIndex(QString::fromLatin1(field)));
-    for (int row = 0; !table.Eof(); ++row, table.Next()) {
-        adapter.SetCell(0, row, QString::number(row + 1));
-        for (size_t c = 0; c < columns.size(); ++c)
-            adapter.SetCell(static_cast<int>(c) + 1, row, table.FieldValByIndexAsString(columns[c]));
-    }
-    adapter.EndUpdate();
+    for (const char* field : fields)
+        columns.push_back(result.FieldIndex(QString::fromLatin1(field)));
+    return columns;
+}
+
+template <typename TResult> void AppendRow(TGridModel& model, const TResult& result, const std::vector<int>& columns) {
+    const int row = model.AppendRow();
+    model.SetCell(0, row, QString::number(row + 1));
+    for (size_t c = 0; c < columns.size(); ++c)
+        model.SetCell(static_cast<int>(c) + 1, row, result.FieldValByIndexAsString(columns[c]));
+}
+
+// A load that throws half-way leaves the list empty rather than showing some of its rows as all of them.
+class TLoadGuard {
+public:
+    explicit TLoadGuard(TGridModel& model) : FModel(model) {}
+    ~TLoadGuard() { FModel.AbortLoad(); }
+    TLoadGuard(const TLoadGuard&) = delete;
+    TLoadGuard& operator=(const TLoadGuard&) = delete;
+
+private:
+    TGridModel& FModel;
+};
+
+// A long list leaves a large part of the heap free when it is read; glibc keeps freed heap unless it lies at
+// the top, so the program would go on holding what the load needed at its peak.
+void ReturnFreedMemory(int rows) {
+#ifdef __GLIBC__
+    if (rows >= 1000)
+        malloc_trim(0);
+#else
+    Q_UNUSED(rows);
+#endif
+}
+} // namespace
+
+void FillRows(TVirtualTreeAdapter& adapter, const QString& sql, const TSqlParams& params,
+              std::initializer_list<const char*> fields) {
+    TGridModel& model = *adapter.Model();
+    const TLoadGuard guard(model);
+    std::vector<int> columns;
+    ForEachRow(sql, params, [&](const TSQLiteRow& row) {
+        // The old rows go only once the query has run: a database that cannot be read leaves the list as it was.
+        if (!model.Loading()) {
+            model.BeginLoad();
+            columns = FieldIndexes(row, fields);
+        }
+        AppendRow(model, row, columns);
+    });
+    model.BeginLoad(); // no rows at all: the list empties
+    model.EndLoad();
+    ReturnFreedMemory(model.RowCount());
 }
 
 THolidayRecord ReadHolidayRow(const TVirtualTreeAdapter& adapter, int row) {

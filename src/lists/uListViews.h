@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TSQLiteDatabase.h"
 #include "uRecords.h"
 
 #include <vector>
@@ -67,6 +68,9 @@ class TSQLiteTable;
 inline constexpr std::initializer_list<const char*> kPlanColumns = {
     "ID",        "PlanType", "Status",   "PlanName",       "PlayDate",
     "BeginTime", "EndTime",  "MusicUrl", "LimitBeginDate", "LimitEndDate"};
-// Refills the list with the rows of a query result: cell 0 numbers the rows from 1, cells 1, 2, ... take the
-// named columns in order.
-void FillRows(TVirtualTreeAdapter& adapter, TSQLiteTable& table, std::initializer_list<const char*> fields);
+// Refills the list with the rows of sql (params bound): cell 0 numbers the rows from 1, cells 1, 2, ... take the
+// named columns in order. The rows go straight into the list, so that a long list costs no more than it shows,
+// also while it loads. A query that fails before its first row leaves the list as it was; one
+// that fails half-way leaves it empty.
+void FillRows(TVirtualTreeAdapter& adapter, const QString& sql, const TSqlParams& params,
+              std::initializer_list<const char*> fields);

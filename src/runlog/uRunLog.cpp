@@ -12,40 +12,30 @@ TRunLog::TRunLog(TVirtualTreeAdapter& logAdapter, const TClock& clock, QObject* 
     : QObject(parent), FLogAdapter(logAdapter), FClock(clock) {}
 
 void TRunLog::AddLog(const TPlanRecord& p, const QString& outcome) {
-    const QString now = FClock.Now().toString(kDateTimeFormat);
-    const QString comma = QStringLiteral(",");
-    InsertRecord(JoinSql({
-        QStringLiteral(" insert into tb_Log (CreateTime, "),
-        QStringLiteral(" PlanType, Status,"),
-        QStringLiteral(" PlanName, PlayDate, "),
-        QStringLiteral(" BeginTime, EndTime, "),
-        QStringLiteral(" MusicUrl, "),
-        QStringLiteral(" LimitBeginDate, LimitEndDate ) "),
-        QStringLiteral(" values(") + QuotedStr(now) + comma,
-        QuotedStr(p.PlanType) + comma + QuotedStr(outcome) + comma,
-        QuotedStr(p.PlanName) + comma + QuotedStr(p.PlayDate) + comma,
-        QuotedStr(p.BeginTime) + comma + QuotedStr(p.EndTime) + comma,
-        QuotedStr(p.MusicUrl) + comma,
-        QuotedStr(p.LimitBeginDate) + comma + QuotedStr(p.LimitEndDate) + QStringLiteral(")"),
-    }));
+    InsertRecord(
+        QStringLiteral("insert into tb_Log (CreateTime, PlanType, Status, PlanName, PlayDate, BeginTime, "
+                       "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {FClock.Now().toString(kDateTimeFormat), p.PlanType, outcome, p.PlanName, p.PlayDate, p.BeginTime, p.EndTime,
+         p.MusicUrl, p.LimitBeginDate, p.LimitEndDate});
 }
 
 void TRunLog::ShowLog(bool today) {
     FLogTip = today ? kTodayTip : kAllTip;
     emit LogTipChanged(FLogTip);
-    QStringList lines{QStringLiteral(" select * "), QStringLiteral(" from tb_Log ")};
-    if (today)
-        lines << QStringLiteral(" where CreateTime like ") +
-                     QuotedStr(FClock.Now().date().toString(kDateFormat) + QStringLiteral("%"));
-    lines << QStringLiteral(" order by CreateTime desc ");
-    const auto table = OpenQuery(JoinSql(lines));
-
-    FillRows(FLogAdapter, *table,
+    QString sql = QStringLiteral("select * from tb_Log");
+    TSqlParams params;
+    if (today) {
+        // A date holds no "%" or "_", so the pattern matches exactly the day's times.
+        sql += QStringLiteral(" where CreateTime like ?");
+        params << QString(FClock.Now().date().toString(kDateFormat) + QLatin1Char('%'));
+    }
+    sql += QStringLiteral(" order by CreateTime desc");
+    FillRows(FLogAdapter, sql, params,
              {"ID", "CreateTime", "PlanType", "Status", "PlanName", "PlayDate", "BeginTime", "EndTime", "MusicUrl",
               "LimitBeginDate", "LimitEndDate"});
 }
 
 void TRunLog::DeleteAllLog() {
-    DeleteRecord(JoinSql({QStringLiteral(" delete from tb_Log ")}));
+    DeleteRecord(QStringLiteral("delete from tb_Log"));
     FLogAdapter.Clear();
 }

@@ -3,6 +3,12 @@
 #include "uMessages.h"
 #include "uPlanStore.h"
 
+namespace {
+// Where the error log says an error of a tick came from.
+const QString kPlanCheckSource = QStringLiteral("计划检查");
+const QString kPlaybackSource = QStringLiteral("播放");
+} // namespace
+
 TScheduler::TScheduler(const TClock& clock, TMediaPlayer& player, TRunLog& runLog, QObject* parent)
     : QObject(parent), FChecker(FSchedule, clock), FPlayback(FSchedule, clock, player, runLog) {
     // A status the checks or the playback stored changes what the kind's list holds.
@@ -30,7 +36,7 @@ void TScheduler::LoadAll() {
     LoadAllPlans();
     LoadHolidays();
     // Guarded on its own: a database whose workday table cannot be read still restores the queue and the rest.
-    RunGuarded([this] { LoadWorkdays(); });
+    RunUnattended(kStartUpSource, [this] { LoadWorkdays(); });
     FSchedule.RestoreQueue(ReadQueuedOncePlans());
     FChecker.RememberLoggedRuns();
 }
@@ -42,17 +48,17 @@ void TScheduler::CheckTick() {
 }
 
 void TScheduler::PlanCheck() {
-    RunTick([this] { FChecker.Tick(); });
+    RunTick(kPlanCheckSource, [this] { FChecker.Tick(); });
 }
 
 void TScheduler::PlayingCheck() {
-    RunTick([this] { FPlayback.CheckPlaying(); });
+    RunTick(kPlaybackSource, [this] { FPlayback.CheckPlaying(); });
 }
 
 void TScheduler::PrepareNext() {
-    RunTick([this] { FPlayback.Prepare(FChecker.Upcoming(FPlayback.PrepareSeconds())); });
+    RunTick(kPlaybackSource, [this] { FPlayback.Prepare(FChecker.Upcoming(FPlayback.PrepareSeconds())); });
 }
 
 void TScheduler::MusicTick() {
-    RunTick([this] { FPlayback.MusicTick(); });
+    RunTick(kPlaybackSource, [this] { FPlayback.MusicTick(); });
 }

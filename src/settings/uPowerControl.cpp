@@ -163,8 +163,9 @@ int ReadOutputDelaySetting() {
 TShutdownTimer::TShutdownTimer(const TClock& clock, TCommandLauncher& launcher) : FClock(clock), FLauncher(launcher) {
     // The outcome comes in long after the tick that started the command; it is reported as a tick would, without
     // waiting for a person.
-    FLauncher.SetFailureHandler(
-        [](const QString& message) { RunUnattended([&message] { Messages().ShowError(message); }); });
+    FLauncher.SetFailureHandler([](const QString& message) {
+        RunUnattended(QStringLiteral("关机重启"), [&message] { Messages().ShowError(message); });
+    });
 }
 
 void TShutdownTimer::LoadPowerSettings() {

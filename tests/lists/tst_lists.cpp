@@ -6,6 +6,7 @@
 #include "uTestFolder.h"
 #include "uVirtualTreeHelper.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,8 +21,15 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
+// Qt's checks of the model's rules, run at every change the model announces; a broken rule fails the test.
+std::unique_ptr<QAbstractItemModelTester> Tester(TVirtualTreeAdapter& a) {
+    return std::make_unique<QAbstractItemModelTester>(a.Model(),
+                                                      QAbstractItemModelTester::FailureReportingMode::QtTest);
+}
+
 QStringList Column(const TVirtualTreeAdapter& a, int col) {
     QStringList out;
     for (int r = 0; r < a.RowCount(); ++r)
@@ -142,6 +150,7 @@ class TestLists : public QObject {
 private slots:
     void cellAccessOutsideTheGrid() {
         TVirtualTreeAdapter a(true);
+        const auto tester = Tester(a);
         a.AddRows(0);
         QCOMPARE(a.RowCount(), 0);
         a.AddRows(2);
@@ -171,6 +180,7 @@ private slots:
 
     void cellsBeyondTheColumnSetReadEmptyAndKeepWhatIsWritten() {
         TVirtualTreeAdapter a(true);
+        const auto tester = Tester(a);
         SetupPlanColumns(a); // cells 0 to 10 shown
         FillRepeating(a, 3);
         for (int col = 11; col <= 50; ++col)
@@ -226,6 +236,7 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, written);
         TVirtualTreeAdapter a(true);
+        const auto tester = Tester(a);
         SetupPlanColumns(a);
         FillRepeating(a, 3);
         if (!before.isNull())
@@ -240,6 +251,7 @@ private slots:
 
     void sharedTextsStayIndependentWhenOneChanges() {
         TVirtualTreeAdapter a(true);
+        const auto tester = Tester(a);
         SetupPlanColumns(a);
         FillRepeating(a, 6); // cell 8 equal in every row, cell 4 alternating
         a.SetCell(8, 2, QStringLiteral("/music/other.mp3"));
@@ -263,6 +275,7 @@ private slots:
 
     void sortMovesWholeRowsIncludingCellsBeyondTheColumns() {
         TVirtualTreeAdapter a(true);
+        const auto tester = Tester(a);
         SetupPlanColumns(a);
         a.AddRows(4);
         const QStringList names{"丙", "甲", "丁", "乙"};
@@ -298,6 +311,7 @@ private slots:
         QFETCH(QList<int>, deleted);
         QFETCH(QStringList, left);
         TVirtualTreeAdapter a(true);
+        const auto tester = Tester(a);
         SetupPlanColumns(a);
         FillRepeating(a, 4);
         for (const int row : deleted)
@@ -370,6 +384,7 @@ private slots:
 
     void updatesNestAndNotifyOnceAtTheOutermostEnd() {
         TVirtualTreeAdapter a(false);
+        const auto tester = Tester(a);
         SetupPlanColumns(a);
         a.AddRows(3);
         QSignalSpy changed(a.Model(), &QAbstractItemModel::dataChanged);
@@ -442,6 +457,7 @@ private slots:
 
     void headerClicksFlipOneDirectionForTheWholeHeader() {
         TVirtualTreeAdapter a(true);
+        const auto tester = Tester(a);
         SetupPlanColumns(a);
         Fill(a, {QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("100")});
         a.HeaderClick(1);
@@ -464,6 +480,7 @@ private slots:
 
     void sortKeepsTheFocusedRowOnItsPlan() {
         TVirtualTreeAdapter a(true);
+        const auto tester = Tester(a);
         SetupPlanColumns(a);
         Fill(a, {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")});
         a.SetFocusedRow(0);
@@ -478,6 +495,7 @@ private slots:
         InsertPlan(kPlanTypeDay, kStatusWaiting, QStringLiteral("等"), QStringLiteral("09:00:00"));
         InsertPlan(kPlanTypeWeek, kStatusEnabled, QStringLiteral("周"), QStringLiteral("07:00:00"));
         TVirtualTreeAdapter a(true);
+        const auto tester = Tester(a);
         SetupPlanColumns(a);
         a.AddRows(7); // replaced completely
         LoadPlanList(a, kPlanTypeDay);
@@ -496,11 +514,89 @@ private slots:
     void failedLoadKeepsTheRows() {
         TTestFolder folder;
         TVirtualTreeAdapter a(true);
+        const auto tester = Tester(a);
         SetupPlanColumns(a);
         a.AddRows(2);
         folder.Exec(QStringLiteral("drop table tb_Plan"));
         QVERIFY_THROWS_EXCEPTION(std::exception, LoadPlanList(a, kPlanTypeDay));
         QCOMPARE(a.RowCount(), 2);
+    }
+
+    // A list read straight from a query: cell 0 numbers the rows from 1, then the named columns in order. The old
+    // rows stay when the query cannot run at all, and go when it fails half-way (no partial list shown as whole).
+    void streamedLoadFollowsTheQuery_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<TSqlParams>("params");
+        QTest::addColumn<bool>("throws");
+        QTest::addColumn<QStringList>("rows"); // cells 0 to 2, joined by ","
+        QTest::newRow("all rows") << "select * from tb_Holiday order by ID" << TSqlParams{} << false
+                                  << QStringList{"1,元旦,1", "2,国庆,2", "3,元旦,3"};
+        QTest::newRow("bound values") << "select * from tb_Holiday where HolidayName = ? and ID > ? order by ID desc"
+                                      << TSqlParams{QStringLiteral("元旦"), 0} << false
+                                      << QStringList{"1,元旦,3", "2,元旦,1"};
+        QTest::newRow("no rows") << "select * from tb_Holiday where ID < 0" << TSqlParams{} << false << QStringList{};
+        QTest::newRow("cannot run") << "select * from no_such_table" << TSqlParams{} << true
+                                    << QStringList{"old,,", "old,,"};
+        QTest::newRow("fails half-way")
+            << "select ID, case when ID = 2 then abs(-9223372036854775807 - 1) else HolidayName end as HolidayName "
+               "from tb_Holiday order by ID"
+            << TSqlParams{} << true << QStringList{};
+    }
+    void streamedLoadFollowsTheQuery() {
+        QFETCH(QString, sql);
+        QFETCH(TSqlParams, params);
+        QFETCH(bool, throws);
+        QFETCH(QStringList, rows);
+        TTestFolder folder;
+        folder.Exec(QStringLiteral("insert into tb_Holiday (HolidayName) values ('元旦'), ('国庆'), ('元旦')"));
+        TVirtualTreeAdapter a(true);
+        const auto tester = Tester(a);
+        SetupHolidayColumns(a);
+        a.AddRows(2);
+        a.SetCell(0, 0, QStringLiteral("old"));
+        a.SetCell(0, 1, QStringLiteral("old"));
+        const auto fill = [&] { FillRows(a, sql, params, {"HolidayName", "ID"}); };
+        if (throws)
+            QVERIFY_THROWS_EXCEPTION(std::exception, fill());
+        else
+            fill();
+        QStringList shown;
+        for (int r = 0; r < a.RowCount(); ++r)
+            shown << QStringList{a.GetCell(0, r), a.GetCell(1, r), a.GetCell(2, r)}.join(QLatin1Char(','));
+        QCOMPARE(shown, rows);
+    }
+
+    // Reading a log straight from the query or from a whole result shows the same cells, texts shared or not.
+    void streamedAndWholeResultLoadsShowTheSame() {
+        TTestFolder folder;
+        folder.Exec(QStringLiteral(
+            "with recursive n(i) as (select 0 union all select i + 1 from n where i < 999) "
+            "insert into tb_Log (CreateTime, PlanType, Status, PlanName, BeginTime, MusicUrl, LimitEndDate) select "
+            "'2016-03-28 ' || time(i, 'unixepoch'), '每天定时播放', case when i % 7 = 0 then '用户终止播放' else "
+            "'成功完成' end, '第' || (i % 30 + 1) || '节', time(28800 + (i % 30) * 60, 'unixepoch'), "
+            "case when i % 3 = 0 then null else '/m/' || (i % 5) || '.mp3' end, '' from n"));
+        const std::initializer_list<const char*> fields = {"ID",       "CreateTime",     "PlanType",    "Status",
+                                                           "PlanName", "PlayDate",       "BeginTime",   "EndTime",
+                                                           "MusicUrl", "LimitBeginDate", "LimitEndDate"};
+        const QString sql = QStringLiteral("select * from tb_Log order by CreateTime desc");
+        TVirtualTreeAdapter streamed(true), whole(true);
+        SetupLogColumns(streamed);
+        SetupLogColumns(whole);
+        const auto tester = Tester(streamed);
+        FillRows(streamed, sql, {}, fields);
+        // The same rows read whole, cell by cell.
+        const auto table = OpenQuery(sql);
+        whole.AddRows(table->Count());
+        for (int row = 0; !table->Eof(); ++row, table->Next()) {
+            whole.SetCell(0, row, QString::number(row + 1));
+            int cell = 1;
+            for (const char* field : fields)
+                whole.SetCell(cell++, row, table->FieldValByNameAsString(QString::fromLatin1(field)));
+        }
+        QCOMPARE(streamed.RowCount(), 1000);
+        QCOMPARE(AllCells(streamed), AllCells(whole));
+        QCOMPARE(streamed.GetCell(TLogCell::No, 999), QStringLiteral("1000"));
+        QCOMPARE(streamed.GetCell(TLogCell::PlanName, 0), QStringLiteral("第10节"));
     }
 
     void loadHolidayListByBeginDate() {
@@ -509,6 +605,7 @@ private slots:
             QStringLiteral("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
                            "('已禁用','国庆','2016-10-01','2016-10-07'), ('已启用','元旦','2016-01-01','2016-01-03')"));
         TVirtualTreeAdapter a(true);
+        const auto tester = Tester(a);
         SetupHolidayColumns(a);
         LoadHolidayList(a);
         QCOMPARE(a.RowCount(), 2);

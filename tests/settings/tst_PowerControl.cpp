@@ -1,4 +1,5 @@
 #include "SettingsTestFolder.h"
+#include "uErrorLog.h"
 #include "uFixedClock.h"
 #include "uRecordingMessages.h"
 #include "uPowerControl.h"
@@ -269,11 +270,17 @@ void TestPowerControl::failuresAreShownAsErrors() {
     if (errorParts.isEmpty()) {
         QCOMPARE(errors, QStringList{});
         QCOMPARE(FFolder->ReadLines(folder + "/log"), QStringList({"begin -P +1", "end -P +1"}));
+        QVERIFY(!QFile::exists(ErrorLogFile()));
         return;
     }
     QCOMPARE(errors.size(), 1);
     for (const QString& part : errorParts)
         QVERIFY2(errors.first().contains(part), qPrintable(errors.first()));
+    // Nobody may be there when the outcome comes in: the error log keeps it too.
+    const QStringList logged = FFolder->ReadLines(ErrorLogFile());
+    QCOMPARE(logged.size(), 1);
+    QVERIFY2(logged.first().contains(QStringLiteral("[关机重启] ")) && logged.first().contains(errorParts.first()),
+             qPrintable(logged.first()));
     // The question is asked all the same: the user may still want to know.
     QCOMPARE(messages->Texts(QStringLiteral("confirm")).size(), 1);
 }
