@@ -65,7 +65,8 @@ private:
     QPoint OnWindow(QPoint at) const {
         return TPersonSession::Geometry(FSession->MainWindow()).topLeft() + at;
     }
-    // The tones heard since the program started, one frequency (to 10 Hz) for each stretch of sound.
+    // The tones heard since the program started, one for each stretch of sound: the test tone within 25 Hz of what
+    // was heard (MP3 edges and the zero-crossing count blur a few hertz), or what was heard.
     QList<int> TonesHeard() const {
         const QVector<qint16> samples = FRecorder.Samples(FMark);
         const TSoundProfile sound(samples);
@@ -75,7 +76,7 @@ private:
         const auto close = [&] {
             // Shorter than a tenth of a second: the edge of a tone, not a bell.
             if (first >= 0 && last - first > TSinkRecorder::FramesOf(100))
-                tones << int(std::lround(sound.Frequency(0, first, last) / 10) * 10);
+                tones << Nearest(sound.Frequency(0, first, last));
         };
         for (const TSoundProfile::TRun& run : sound.Runs()) {
             if (first >= 0 && run.First - last < TSinkRecorder::FramesOf(200)) {
@@ -88,6 +89,12 @@ private:
         }
         close();
         return tones;
+    }
+    static int Nearest(double hz) {
+        for (int tone : {440, 550, 660})
+            if (std::abs(hz - tone) < 25)
+                return tone;
+        return int(std::lround(hz));
     }
     QString Log() const {
         return FSession->Folder().Dump(QStringLiteral("select PlanName || ',' || Status from tb_Log order by ID"));
