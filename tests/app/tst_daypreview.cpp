@@ -31,7 +31,7 @@ private slots:
     }
     void everyListMenuOpensIt() {
         QFETCH(QString, item);
-        TFeatureWindow f;
+        TWindowFixture f{kMakeUpSunday};
         f.Show();
         auto* window = f.Find<QWidget>("frmDayPreview");
         QVERIFY(!window->isVisible());
@@ -44,7 +44,7 @@ private slots:
     }
 
     void itShowsTheDayAsTheSchedulerSeesIt() {
-        TFeatureWindow f;
+        TWindowFixture f{kMakeUpSunday};
         f.AddPlan("每周定时播放", "周一升旗", "周一", "07:45:00");
         f.AddPlan("每周定时播放", "周日音乐 \"<b>x</b>\"", "周日", "09:00:00");
         f.AddPlan("每天定时播放", "起床", "每天", "06:30:00");

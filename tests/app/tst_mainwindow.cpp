@@ -7,6 +7,7 @@
 #include "uPowerControl.h"
 #include "uTestFolder.h"
 #include "uWidgetMessages.h"
+#include "uWindowFixture.h"
 #include "ufrmMain.h"
 
 #include <QAction>
@@ -32,39 +33,6 @@
 #include <QTreeView>
 
 namespace {
-class TRecordingLauncher final : public TCommandLauncher {
-public:
-    QStringList Lines;
-    void Start(const QString& program, const QStringList& args) override {
-        Lines << program + QLatin1Char(' ') + args.join(QLatin1Char(' '));
-    }
-};
-
-struct TWindowFixture {
-    TTestFolder Folder;
-    TScopedRecordingMessages Boxes;
-    TFixedClock Clock{QDateTime(QDate(2016, 3, 28), QTime(8, 0, 0))};
-    TFakePlayer Player;
-    TFakeVolume Volume;
-    TRecordingLauncher Launcher;
-    std::unique_ptr<TfrmMain> Window;
-
-    void Create() { Window = std::make_unique<TfrmMain>(TMainDeps{Clock, Player, Volume, Launcher}); }
-    void Show() {
-        if (!Window)
-            Create();
-        Window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
-    }
-    template <typename T> T* Find(const char* name) const { return ::Find<T>(Window.get(), QString::fromLatin1(name)); }
-    QStringList MenuItems(const char* menu) const {
-        QStringList items;
-        for (QAction* a : Find<QMenu>(menu)->actions())
-            items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + QLatin1Char('=') + a->text());
-        return items;
-    }
-    void Insert(const QList<TPlanRow>& rows) { Folder.Exec(InsertPlansSql(rows)); }
-};
 // The program's real boxes for one test.
 struct TScopedWidgetMessages {
     TWidgetMessages Messages;

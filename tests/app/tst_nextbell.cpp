@@ -11,7 +11,7 @@ class TestNextBell : public QObject {
 
 private slots:
     void theLineFollowsTheClockAndTheLists() {
-        TFeatureWindow f;
+        TWindowFixture f{kMakeUpSunday};
         f.Clock.Set(QDateTime(QDate(2016, 9, 30), QTime(7, 0)));
         f.AddPlan("每天定时播放", "上课铃", "每天", "08:00:00");
         f.AddPlan("每月定时播放", "月末", "每月 30 号", "17:00:00");
@@ -60,7 +60,7 @@ private slots:
     }
 
     void theTrayMenu() {
-        TFeatureWindow f;
+        TWindowFixture f{kMakeUpSunday};
         f.Show();
         QCOMPARE(f.MenuItems("pmTray"),
                  (QStringList{"mniTrayShow=显示主窗口", "mniTrayToday=查看今天的播放安排", "-", "mniTrayExit=退出"}));

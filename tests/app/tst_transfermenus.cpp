@@ -20,7 +20,7 @@ private slots:
             };
         };
         {
-            TFeatureWindow from;
+            TWindowFixture from{kMakeUpSunday};
             from.AddPlan("每周定时播放", "周一 '升旗' 😀", "周一", "07:45:00");
             from.AddPlan("每天定时播放", "起床", "每天", "06:30:00", "已禁用");
             from.AddHoliday("国庆节", "2016-10-01", "2016-10-07");
@@ -35,7 +35,7 @@ private slots:
             QCOMPARE(from.Boxes->Texts("info"), QStringList{"已导出到: " + file});
             QCOMPARE(asked.last(), "save:导出全部计划:计划文件 (*.json)");
         }
-        TFeatureWindow to;
+        TWindowFixture to{kMakeUpSunday};
         to.AddPlan("每周定时播放", "周一 '升旗' 😀", "周一", "07:45:00");
         to.Show();
         to.Window->SetFileChooser(chooser(file));
@@ -72,7 +72,7 @@ private slots:
     }
     void holidaysComeFromACalendarFile() {
         QFETCH(QString, item);
-        TFeatureWindow f;
+        TWindowFixture f{kMakeUpSunday};
         f.AddPlan("每周定时播放", "周一升旗", "周一", "07:45:00");
         f.AddPlan("每周定时播放", "周日音乐", "周日", "09:00:00");
         f.Show();
@@ -123,7 +123,7 @@ private slots:
         QFETCH(int, refusedFrom);
         QTemporaryDir dir;
         const QString planFile = dir.filePath("计划.json");
-        TFeatureWindow f;
+        TWindowFixture f{kMakeUpSunday};
         f.AddPlan("每天定时播放", "早操", "每天", "06:30:00");
         f.AddPlan("每天定时播放", "上课", "每天", "08:00:00");
         f.AddPlan("每天定时播放", "放学", "每天", "16:00:00");
@@ -152,7 +152,7 @@ private slots:
     }
 
     void thePlanMenuForReview() {
-        TFeatureWindow f;
+        TWindowFixture f{kMakeUpSunday};
         f.Show();
         auto* menu = f.Find<QMenu>("pmDay");
         menu->popup(f.Window->mapToGlobal(QPoint(100, 100)));
@@ -162,7 +162,7 @@ private slots:
     }
 
     void theLogShownGoesOutAsCsv() {
-        TFeatureWindow f;
+        TWindowFixture f{kMakeUpSunday};
         f.Folder.Exec("insert into tb_Log (CreateTime, PlanType, Status, PlanName, BeginTime) values "
                       "('2016-10-09 07:31:00','每天定时播放','成功完成','今天的','07:30:00'),"
                       "('2016-10-08 07:31:00','每天定时播放','用户终止播放','昨天的','07:30:00')");

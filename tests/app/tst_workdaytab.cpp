@@ -15,7 +15,7 @@ class TestWorkdayTab : public QObject {
 
 private slots:
     void aDatabaseWithoutTheTableGetsItAtStartUp() {
-        TFeatureWindow f;
+        TWindowFixture f{kMakeUpSunday};
         // velto-initdb makes it with the other tables.
         QCOMPARE(f.Folder.Dump("select sql from sqlite_master where name = 'tb_Workday'"),
                  "CREATE TABLE tb_Workday (ID INTEGER PRIMARY KEY AUTOINCREMENT, Status TEXT, WorkdayName TEXT, "
@@ -39,7 +39,7 @@ private slots:
 
     void aWorkdayTableThatCannotBeReadDoesNotStopTheStart() {
         // Something else under the name: the failure is shown, and the rest of the start-up still runs.
-        TFeatureWindow f;
+        TWindowFixture f{kMakeUpSunday};
         f.Folder.Exec("drop table tb_Workday");
         f.Folder.Exec("create view tb_Workday as select 1 as Other");
         f.AddPlan("一次性定时播放", "补课", "2016-10-09", "07:00:00", "等待播放");
@@ -54,7 +54,7 @@ private slots:
     }
 
     void theSixthTabAndItsMenu() {
-        TFeatureWindow f;
+        TWindowFixture f{kMakeUpSunday};
         f.AddWorkday("国庆补班", "2016-10-09", "星期一");
         f.AddWorkday("中秋补班", "2016-09-18", "星期四", "已禁用");
         f.Show();
@@ -82,7 +82,7 @@ private slots:
     }
 
     void theCommandsActOnTheFocusedRowOrAll() {
-        TFeatureWindow f;
+        TWindowFixture f{kMakeUpSunday};
         f.AddWorkday("a", "2016-10-08", "星期五");
         f.AddWorkday("b", "2016-10-09", "星期一");
         f.Show();
@@ -116,7 +116,7 @@ private slots:
     }
 
     void theEditorAddsAndChanges() {
-        TFeatureWindow f;
+        TWindowFixture f{kMakeUpSunday};
         f.Show();
         auto* editor = f.Find<QWidget>("frmEditWorkday");
         f.Trigger("mniAddWorkday");
@@ -173,7 +173,7 @@ private slots:
 
     void theRunningCheckUsesTheList() {
         // A make-up Sunday added through the editor rings the Monday bell at once, without a restart.
-        TFeatureWindow f;
+        TWindowFixture f{kMakeUpSunday};
         f.AddPlan("每周定时播放", "周一课", "周一", "07:30:01");
         f.AddHoliday("国庆节", "2016-10-01", "2016-10-09");
         f.Show();
