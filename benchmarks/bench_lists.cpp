@@ -1,5 +1,6 @@
 // Plan-check tick cost at 100, 1,000 and 10,000 plans, and loading 10,000 plans into a list and 100,000 log rows
 // into the "all" view. Each figure stands beside a reference measured in the same run.
+#include "uSqlLiteral.h"
 #include "SqliteHelper.h"
 #include "TSQLiteDatabase.h"
 #include "uAppFile.h"

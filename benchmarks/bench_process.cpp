@@ -141,10 +141,9 @@ int main(int argc, char* argv[]) {
         const QString kinds[] = {kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth};
         for (int i = 0; i < 1000; ++i)
             db.ExecSQL(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
-                                      "MusicUrl, LimitBeginDate, LimitEndDate) values (%1,'已启用','计划 %2','每天',"
-                                      "'08:00:00','08:45:00','/music/bell.mp3','不限制','不限制')")
-                           .arg(QuotedStr(kinds[i % 4]))
-                           .arg(i));
+                                      "MusicUrl, LimitBeginDate, LimitEndDate) values (?,'已启用',?,'每天',"
+                                      "'08:00:00','08:45:00','/music/bell.mp3','不限制','不限制')"),
+                      {kinds[i % 4], QStringLiteral("计划 %1").arg(i)});
         db.ExecSQL(QStringLiteral("COMMIT"));
     }
     const TMemory program = MemoryOf(programDir + QStringLiteral("/veltoTimingPlayMusic"), programDir, 3000);

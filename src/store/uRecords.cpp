@@ -1,11 +1,5 @@
 #include "uRecords.h"
 
-QString QuotedStr(const QString& value) {
-    QString out = value;
-    out.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
-
 QString JoinSql(const QStringList& lines) {
     QString out;
     for (const QString& line : lines)
@@ -67,11 +61,4 @@ std::optional<TPlanKind> PlanKindOf(const QString& planType) {
         if (PlanKindText(kind) == planType)
             return kind;
     return std::nullopt;
-}
-
-QString QuotedList(const QStringList& values) {
-    QStringList quoted;
-    for (const QString& value : values)
-        quoted << QuotedStr(value);
-    return QLatin1Char('(') + quoted.join(QLatin1Char(',')) + QLatin1Char(')');
 }

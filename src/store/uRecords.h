@@ -63,10 +63,6 @@ struct TLogRecord {
     bool operator==(const TLogRecord&) const = default;
 };
 
-// value as an SQL string literal: single quotes, inner single quotes doubled.
-QString QuotedStr(const QString& value);
-// A parenthesised list of SQL string literals for "in": ('已启用','已禁用').
-QString QuotedList(const QStringList& values);
 // Statement text: every line followed by "\r\n".
 QString JoinSql(const QStringList& lines);
 

@@ -1,3 +1,4 @@
+#include "uSqlLiteral.h"
 #include "EditorTestKit.h"
 #include "ufrmEditHoliday.h"
 

@@ -34,20 +34,19 @@ int main(int argc, char* argv[]) {
         switch (i % 3) {
         case 0:
             table = "plan";
-            ok = InsertRecord(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName) values ('每天定时播放',"
-                                             "'已启用',%1)")
-                                  .arg(QuotedStr(name)));
+            ok = InsertRecord(
+                QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName) values ('每天定时播放','已启用',?)"),
+                {name});
             break;
         case 1:
             table = "holiday";
-            ok = InsertRecord(QStringLiteral("insert into tb_Holiday (Status, HolidayName) values ('已启用',%1)")
-                                  .arg(QuotedStr(name)));
+            ok = InsertRecord(QStringLiteral("insert into tb_Holiday (Status, HolidayName) values ('已启用',?)"), {name});
             break;
         default:
             table = "log";
             ok = InsertRecord(QStringLiteral("insert into tb_Log (CreateTime, Status, PlanName) values "
-                                             "('2016-03-28 08:00:00','成功完成',%1)")
-                                  .arg(QuotedStr(name)));
+                                             "('2016-03-28 08:00:00','成功完成',?)"),
+                              {name});
             break;
         }
         if (ok) {

@@ -1,4 +1,5 @@
 // Make-up workdays (调休上班日) in the due rules and in the plan check through the fixed clock.
+#include "uSqlLiteral.h"
 #include "uDueRules.h"
 #include "uSchedulerFixture.h"
 #include "uWorkdayList.h"

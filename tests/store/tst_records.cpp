@@ -1,3 +1,4 @@
+#include "uSqlLiteral.h"
 #include "uRecords.h"
 
 #include <QTest>

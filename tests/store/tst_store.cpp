@@ -1,3 +1,4 @@
+#include "uSqlLiteral.h"
 #include "ESQLiteException.h"
 #include "SqliteHelper.h"
 #include "TSQLiteDatabase.h"

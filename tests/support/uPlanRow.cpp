@@ -1,3 +1,4 @@
+#include "uSqlLiteral.h"
 #include "uPlanRow.h"
 
 #include "uRecords.h"
