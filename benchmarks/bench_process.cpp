@@ -143,7 +143,7 @@ int main(int argc, char* argv[]) {
             db.ExecSQL(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
                                       "MusicUrl, LimitBeginDate, LimitEndDate) values (?,'已启用',?,'每天',"
                                       "'08:00:00','08:45:00','/music/bell.mp3','不限制','不限制')"),
-                      {kinds[i % 4], QStringLiteral("计划 %1").arg(i)});
+                       {kinds[i % 4], QStringLiteral("计划 %1").arg(i)});
         db.ExecSQL(QStringLiteral("COMMIT"));
     }
     const TMemory program = MemoryOf(programDir + QStringLiteral("/veltoTimingPlayMusic"), programDir, 3000);

@@ -127,12 +127,11 @@ int main(int argc, char* argv[]) {
             begin = QDateTime::currentDateTime().addSecs(2);
         }
         const QTime beginTime = begin.time();
-        InsertRecord(
-            QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
-                           "MusicUrl, LimitBeginDate, LimitEndDate) values ('每天定时播放','已启用',?,'每天',"
-                           "?,?,?,'不限制','不限制')"),
-            {QStringLiteral("b%1").arg(planNo++), beginTime.toString(kTimeFormat),
-             beginTime.addSecs(stallMs > 0 ? 5 : 1).toString(kTimeFormat), music});
+        InsertRecord(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
+                                    "MusicUrl, LimitBeginDate, LimitEndDate) values ('每天定时播放','已启用',?,'每天',"
+                                    "?,?,?,'不限制','不限制')"),
+                     {QStringLiteral("b%1").arg(planNo++), beginTime.toString(kTimeFormat),
+                      beginTime.addSecs(stallMs > 0 ? 5 : 1).toString(kTimeFormat), music});
         window.Lists().FDayAdapter.Reload();
         const qint64 second = begin.toMSecsSinceEpoch() / 1000 * 1000;
         std::atomic<qint64> stallEnd{0};

@@ -62,9 +62,9 @@ void TfrmMain::UpdateCaption() {
 }
 
 void TfrmMain::CreateWindows() {
-    FEditorContext.reset(
-        new TEditorContext{FDeps.Clock, [this](const QString& kind) { FLists.PlanAdapter(kind).Reload(); },
-                           [this] { FLists.FHolidayAdapter.Reload(); }});
+    FEditorContext.reset(new TEditorContext{FDeps.Clock,
+                                            [this](const QString& kind) { FLists.PlanAdapter(kind).Reload(); },
+                                            [this] { FLists.FHolidayAdapter.Reload(); }});
     frmEditMaster = new TfrmEditMaster(*FEditorContext, this);
     frmEditOnce = new TfrmEditOnce(*FEditorContext, this);
     frmEditDay = new TfrmEditDay(*FEditorContext, this);

@@ -28,11 +28,10 @@ void TfrmMain::CreateMenus() {
         const QString s = QString::fromLatin1(l.Suffix);
         const QString kind = l.Kind;
         TVirtualTreeAdapter& adapter = FLists.PlanAdapter(kind);
-        Item(menu, QStringLiteral("mniTest") + s, QStringLiteral("试听"), 0,
-             [this, &adapter] {
-                 if (const int row = adapter.FocusedRow(); row >= 0)
-                     FPlayback.TestListen(adapter.GetCell(TPlanCell::MusicUrl, row));
-             });
+        Item(menu, QStringLiteral("mniTest") + s, QStringLiteral("试听"), 0, [this, &adapter] {
+            if (const int row = adapter.FocusedRow(); row >= 0)
+                FPlayback.TestListen(adapter.GetCell(TPlanCell::MusicUrl, row));
+        });
         menu->addSeparator();
         // The one-time list's add item is named mniNAddOnce, not mniAddOnce; tests and menus find it by that name.
         Item(menu, (kind == kPlanTypeOnce ? QStringLiteral("mniNAdd") : QStringLiteral("mniAdd")) + s,
@@ -83,11 +82,10 @@ void TfrmMain::CreateMenus() {
 
     auto* pmPlaying = new QMenu(this);
     pmPlaying->setObjectName(QStringLiteral("pmPlaying"));
-    Item(pmPlaying, QStringLiteral("mniStopThisPlan"), QStringLiteral("停止所选计划"), 5,
-         [this] {
-             if (const std::optional<quint64> run = FLists.FocusedRun())
-                 FPlayback.StopRun(*run);
-         });
+    Item(pmPlaying, QStringLiteral("mniStopThisPlan"), QStringLiteral("停止所选计划"), 5, [this] {
+        if (const std::optional<quint64> run = FLists.FocusedRun())
+            FPlayback.StopRun(*run);
+    });
     PopupOn(vstPlaying, vstPlaying->viewport(), pmPlaying);
 
     auto* pmLog = new QMenu(this);

@@ -51,8 +51,8 @@ private:
 
 // The scheduler with the run log and the lists that show them, assembled as the main window and the tests use it.
 struct TSchedulerAssembly {
-    TSchedulerAssembly(const TClock& clock, TMediaPlayer& player) : RunLog(Lists.FLogAdapter, clock),
-        Scheduler(clock, player, RunLog) {
+    TSchedulerAssembly(const TClock& clock, TMediaPlayer& player)
+        : RunLog(Lists.FLogAdapter, clock), Scheduler(clock, player, RunLog) {
         Lists.Attach(Scheduler, RunLog);
     }
 

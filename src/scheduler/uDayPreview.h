@@ -38,4 +38,3 @@ std::optional<TNextBell> NextBell(const std::vector<TPlanRecord>& plans, const T
                                   const QDateTime& now);
 // "下一次播放: 今天 08:00:00 上课铃", "下一次播放: 明天 …", "下一次播放: 2016-04-01 …" or "下一次播放: 无".
 QString NextBellText(const std::optional<TNextBell>& bell, const QDate& today);
-

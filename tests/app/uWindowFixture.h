@@ -66,7 +66,8 @@ struct TWindowFixture {
     }
     void AddHoliday(const QString& name, const QString& begin, const QString& end) {
         QVERIFY(InsertRecord(
-            QStringLiteral("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values ('已启用', ?, ?, ?)"),
+            QStringLiteral(
+                "insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values ('已启用', ?, ?, ?)"),
             {name, begin, end}));
     }
     void AddWorkday(const QString& name, const QString& date, const QString& asWeekDay,

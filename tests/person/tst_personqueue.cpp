@@ -12,8 +12,8 @@
 
 namespace {
 
-const QString k550 = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-2900ms.mp3"); // 2.9 s at 550 Hz
-const QString k440 = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3");    // 2 s at 440 Hz
+const QString k550 = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-2900ms.mp3");    // 2.9 s at 550 Hz
+const QString k440 = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3");       // 2 s at 440 Hz
 const QString k660 = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-vbr-notag.mp3"); // 1.5 s at 660 Hz
 
 // Where a person clicks, from the top left of the main window at its design size (as the program opens on a
@@ -62,9 +62,7 @@ private:
         if (wait > 0)
             QTest::qWait(static_cast<int>(wait));
     }
-    QPoint OnWindow(QPoint at) const {
-        return TPersonSession::Geometry(FSession->MainWindow()).topLeft() + at;
-    }
+    QPoint OnWindow(QPoint at) const { return TPersonSession::Geometry(FSession->MainWindow()).topLeft() + at; }
     // The tones heard since the program started, one for each stretch of sound: the test tone within 25 Hz of what
     // was heard (MP3 edges and the zero-crossing count blur a few hertz), or what was heard.
     QList<int> TonesHeard() const {

@@ -40,7 +40,8 @@ int main(int argc, char* argv[]) {
             break;
         case 1:
             table = "holiday";
-            ok = InsertRecord(QStringLiteral("insert into tb_Holiday (Status, HolidayName) values ('已启用',?)"), {name});
+            ok = InsertRecord(QStringLiteral("insert into tb_Holiday (Status, HolidayName) values ('已启用',?)"),
+                              {name});
             break;
         default:
             table = "log";

@@ -140,7 +140,8 @@ private slots:
         QFETCH(QString, action);
         TSchedulerFixture f;
         f.Player.NextLength = 60000;
-        f.AddPlan(kPlanTypeDay, QStringLiteral("甲"), kEveryDay, QStringLiteral("08:00:00"), QStringLiteral("08:00:20"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("甲"), kEveryDay, QStringLiteral("08:00:00"),
+                  QStringLiteral("08:00:20"));
         f.AddPlan(kPlanTypeDay, QStringLiteral("乙"), kEveryDay, QStringLiteral("08:00:30"), QStringLiteral("08:01:00"),
                   kNoLimit, kNoLimit, kStatusEnabled, QStringLiteral("/music/second.mp3"));
         f.LoadAll();
@@ -184,10 +185,12 @@ private slots:
     void sortingThePlayingListChangesOnlyWhatItShows() {
         TSchedulerFixture f;
         f.Player.NextLength = 2000;
-        f.AddPlan(kPlanTypeDay, QStringLiteral("甲"), kEveryDay, QStringLiteral("08:00:00"), QStringLiteral("08:00:20"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("甲"), kEveryDay, QStringLiteral("08:00:00"),
+                  QStringLiteral("08:00:20"));
         f.AddPlan(kPlanTypeDay, QStringLiteral("乙"), kEveryDay, QStringLiteral("08:00:00"), QStringLiteral("08:00:20"),
                   kNoLimit, kNoLimit, kStatusEnabled, QStringLiteral("/music/second.mp3"));
-        f.AddPlan(kPlanTypeDay, QStringLiteral("丙"), kEveryDay, QStringLiteral("08:00:10"), QStringLiteral("08:00:20"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("丙"), kEveryDay, QStringLiteral("08:00:10"),
+                  QStringLiteral("08:00:20"));
         f.LoadAll();
         CheckAt(f, QStringLiteral("08:00:00"), 5);
         TVirtualTreeAdapter& shown = f.Lists.FPlayingAdapter;

@@ -136,8 +136,7 @@ private slots:
         f.AddPlan(kPlanTypeWeek, "长假", "周一", "08:00:00", "23:59:59", "2016-01-01", "2018-01-01");
         f.LoadAll();
         const QDateTime now(QDate(2016, 3, 28), QTime(7, 0));
-        QCOMPARE(NextBellText(NextBell(f.State.AllPlans(), f.State.Calendar(), now), now.date()),
-                 "下一次播放: 无");
+        QCOMPARE(NextBellText(NextBell(f.State.AllPlans(), f.State.Calendar(), now), now.date()), "下一次播放: 无");
         // A month-day plan for the 31st is found in the next month that has one.
         f.AddPlan(kPlanTypeMonth, "三十一", "每月 31 号", "08:00:00");
         f.LoadAll();

@@ -54,8 +54,17 @@ struct TSchedulerFixture {
         for (const TRun& run : State.Queue()) {
             const TPlanRecord& p = run.Plan;
             const QString status = run.Status == TRunStatus::Playing ? kStatusPlaying : kStatusWaiting;
-            const QString cells[] = {QString::number(run.No), p.ID, p.PlanType, status, p.PlanName, p.PlayDate,
-                                     p.BeginTime, p.EndTime, p.MusicUrl, p.LimitBeginDate, p.LimitEndDate};
+            const QString cells[] = {QString::number(run.No),
+                                     p.ID,
+                                     p.PlanType,
+                                     status,
+                                     p.PlanName,
+                                     p.PlayDate,
+                                     p.BeginTime,
+                                     p.EndTime,
+                                     p.MusicUrl,
+                                     p.LimitBeginDate,
+                                     p.LimitEndDate};
             out << cells[col];
         }
         return out;
