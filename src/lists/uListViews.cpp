@@ -149,27 +149,16 @@ void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const TPlanRecord& p) {
 }
 
 void ShowPlans(TVirtualTreeAdapter& adapter, const std::vector<TPlanRecord>& plans) {
-    adapter.BeginUpdate();
-    adapter.Clear();
-    adapter.AddRows(static_cast<int>(plans.size()));
-    for (int row = 0; row < adapter.RowCount(); ++row) {
-        adapter.SetCell(TPlanCell::No, row, QString::number(row + 1));
-        WritePlanRow(adapter, row, plans[static_cast<size_t>(row)]);
-    }
-    adapter.EndUpdate();
+    ShowRecords(adapter, plans, [](const TPlanRecord& p) {
+        return std::array{p.ID,        p.PlanType, p.Status,   p.PlanName,       p.PlayDate,
+                          p.BeginTime, p.EndTime,  p.MusicUrl, p.LimitBeginDate, p.LimitEndDate};
+    });
 }
 
 void ShowHolidays(TVirtualTreeAdapter& adapter, const std::vector<THolidayRecord>& holidays) {
-    adapter.BeginUpdate();
-    adapter.Clear();
-    adapter.AddRows(static_cast<int>(holidays.size()));
-    for (int row = 0; row < adapter.RowCount(); ++row) {
-        const THolidayRecord& h = holidays[static_cast<size_t>(row)];
-        const QString cells[] = {QString::number(row + 1), h.ID, h.Status, h.HolidayName, h.BeginDate, h.EndDate};
-        for (int c = 0; c < 6; ++c)
-            adapter.SetCell(c, row, cells[c]);
-    }
-    adapter.EndUpdate();
+    ShowRecords(adapter, holidays, [](const THolidayRecord& h) {
+        return std::array{h.ID, h.Status, h.HolidayName, h.BeginDate, h.EndDate};
+    });
 }
 
 void LoadPlanList(TVirtualTreeAdapter& adapter, const QString& planType) {

@@ -2,10 +2,10 @@
 
 #include "TSQLiteDatabase.h"
 #include "uRecords.h"
+#include "uVirtualTreeHelper.h"
 
+#include <array>
 #include <vector>
-
-class TVirtualTreeAdapter;
 
 // The cells of a plan list row (also of the playing list), a holiday list row and a log list row. Cell 0 is
 // the row's number as shown.
@@ -48,6 +48,21 @@ void SetupLogColumns(TVirtualTreeAdapter& adapter);
 void UsePlanListColours(TVirtualTreeAdapter& adapter);
 void UsePlayingListColours(TVirtualTreeAdapter& adapter);
 
+// Refills the list with one row per record, in their order: cell 0 numbers the rows from 1, cells 1, 2, ... take the
+// texts that cellsOf gives for the record.
+template <typename TRecord, typename TCellsOf>
+void ShowRecords(TVirtualTreeAdapter& adapter, const std::vector<TRecord>& records, TCellsOf cellsOf) {
+    adapter.BeginUpdate();
+    adapter.Clear();
+    adapter.AddRows(static_cast<int>(records.size()));
+    for (int row = 0; row < adapter.RowCount(); ++row) {
+        adapter.SetCell(0, row, QString::number(row + 1));
+        int cell = 1;
+        for (const QString& text : cellsOf(records[static_cast<size_t>(row)]))
+            adapter.SetCell(cell++, row, text);
+    }
+    adapter.EndUpdate();
+}
 // Refills the list with these plans (holidays) in their order, numbered from 1.
 void ShowPlans(TVirtualTreeAdapter& adapter, const std::vector<TPlanRecord>& plans);
 void ShowHolidays(TVirtualTreeAdapter& adapter, const std::vector<THolidayRecord>& holidays);

@@ -23,16 +23,9 @@ void SetupWorkdayColumns(TVirtualTreeAdapter& adapter) {
 }
 
 void ShowWorkdays(TVirtualTreeAdapter& adapter, const std::vector<TWorkdayRecord>& workdays) {
-    adapter.BeginUpdate();
-    adapter.Clear();
-    adapter.AddRows(static_cast<int>(workdays.size()));
-    for (int row = 0; row < adapter.RowCount(); ++row) {
-        const TWorkdayRecord& w = workdays[static_cast<size_t>(row)];
-        const QString cells[] = {QString::number(row + 1), w.ID, w.Status, w.WorkdayName, w.WorkDate, w.AsWeekDay};
-        for (int c = 0; c < 6; ++c)
-            adapter.SetCell(c, row, cells[c]);
-    }
-    adapter.EndUpdate();
+    ShowRecords(adapter, workdays, [](const TWorkdayRecord& w) {
+        return std::array{w.ID, w.Status, w.WorkdayName, w.WorkDate, w.AsWeekDay};
+    });
 }
 
 void LoadWorkdayList(TVirtualTreeAdapter& adapter) {

@@ -238,6 +238,21 @@ private slots:
         QCOMPARE(f.Playing(2), (QStringList{kPlanTypeOnce, kPlanTypeDay, kPlanTypeWeek, kPlanTypeMonth}));
     }
 
+    // Within one second plans are queued in the order they were loaded, whatever order their list shows.
+    void sortingAPlanListChangesNothingThatRings() {
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("乙"), kEveryDay, QStringLiteral("08:00:00"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("甲"), kEveryDay, QStringLiteral("08:00:00"));
+        f.LoadAll();
+        TVirtualTreeAdapter& shown = f.Lists.FDayAdapter;
+        shown.HeaderClick(static_cast<int>(TPlanCell::PlanName));
+        QCOMPARE(shown.GetCell(TPlanCell::PlanName, 0), QStringLiteral("甲"));
+        f.Checker.Tick();
+        QCOMPARE(f.Playing(), (QStringList{"乙", "甲"}));
+        // The list keeps the order the person chose; the schedule's plans keep theirs.
+        QCOMPARE(shown.GetCell(TPlanCell::PlanName, 0), QStringLiteral("甲"));
+    }
+
     void anEntryOfTheSameKindAndNameBlocksQueueing() {
         TSchedulerFixture f;
         f.AddPlan(kPlanTypeDay, QStringLiteral("铃"), kEveryDay, QStringLiteral("08:00:00"));
