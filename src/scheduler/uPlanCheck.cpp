@@ -129,7 +129,7 @@ void TPlanChecker::QueueDue(std::vector<TPlanRecord>& due) {
         // Its list leaves out plans that are waiting, so the list is reloaded once all have moved.
         if (once)
             onceMoved = StorePlanStatus(plan.ID, kStatusWaiting) || onceMoved;
-        FSchedule.Enqueue(plan);
+        FSchedule.Enqueue(plan, FTodayDate);
         FQueued.insert(key);
     }
     if (onceMoved)

@@ -27,12 +27,10 @@ qint64 CountdownSeconds(const QString& text) {
 }
 } // namespace
 
-bool TPlayback::Missed(const TRun& run) const {
+bool TPlayback::Ended(const TRun& run) const {
     const QDateTime now = FClock.Now();
-    // A one-time plan left queued by a run of the program on an earlier day never rings on another.
-    if (run.Kind == TPlanKind::Once && run.Plan.PlayDate != now.date().toString(kDateFormat))
-        return true;
-    return run.End.isValid() && now.time() >= run.End;
+    // Its day is over too when it was left queued by the program on an earlier day, or plays or waits at midnight.
+    return !run.End.isValid() || run.Day != now.date() || now.time() >= run.End;
 }
 
 void TPlayback::CheckPlaying() {
@@ -40,14 +38,14 @@ void TPlayback::CheckPlaying() {
     if (FRunSeq) {
         // A run paused by the user ends at its end time all the same, so the runs behind it are not held up.
         const TRun* run = FSchedule.Run(*FRunSeq);
-        if (run && run->Paused && (!run->End.isValid() || FClock.Now().time() >= run->End))
+        if (run && run->Paused && Ended(*run))
             FinishRun(run->Seq, kStatusUserStopped);
         return;
     }
     if (FSchedule.QueueEmpty())
         return;
     const TRun run = FSchedule.Queue().front();
-    if (Missed(run)) {
+    if (Ended(run)) {
         // Its time went by while it waited: it did not sound, and says so.
         FinishRun(run.Seq, kStatusPlayFailed);
         return;
@@ -84,8 +82,7 @@ void TPlayback::PlayMusic() {
     if (FPlayer.Mode() == TMPModes::Paused) {
         // A run paused past its end time has ended (the playing check may not have come by yet): it is not
         // taken up again.
-        if (const TRun* run = FRunSeq ? FSchedule.Run(*FRunSeq) : nullptr;
-            run && (!run->End.isValid() || FClock.Now().time() >= run->End)) {
+        if (const TRun* run = FRunSeq ? FSchedule.Run(*FRunSeq) : nullptr; run && Ended(*run)) {
             FinishRun(run->Seq, kStatusUserStopped);
             return;
         }
@@ -202,11 +199,13 @@ void TPlayback::MusicTick() {
         return;
     }
     ShowLength();
-    const QTime planEnd = QTime::fromString(FSchedule.RemainingPlan, kTimeFormat);
+    // A test listening plays on uncounted; a run ends with its music or its end time.
+    const TRun* run = FRunSeq ? FSchedule.Run(*FRunSeq) : nullptr;
+    if (!run)
+        return;
     const bool playedOut = !FLengthPending && FSchedule.RemainingTime == TSchedule::kZeroTime;
-    if (playedOut || !planEnd.isValid() || FClock.Now().time() >= planEnd) {
-        if (FRunSeq)
-            FinishRun(*FRunSeq, kStatusDone);
+    if (playedOut || Ended(*run)) {
+        FinishRun(run->Seq, kStatusDone);
         return;
     }
     if (FLengthPending) {

@@ -55,8 +55,8 @@ public:
 private:
     // The occurrence a prepared music belongs to.
     static QString PreparedKey(const TPlanRecord& plan);
-    // The run can no longer start: its end time has come, or it was left queued on another day.
-    bool Missed(const TRun& run) const;
+    // The run's time is over: its end time has come (or is no time), or its day is over.
+    bool Ended(const TRun& run) const;
     void StartRun(const TRun& run);
     // Opens and plays music, or takes over the prepared one.
     void StartMusic(const QString& musicUrl, bool prepared);

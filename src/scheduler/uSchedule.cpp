@@ -34,7 +34,7 @@ const TRun* TSchedule::RunNamed(TPlanKind kind, const QString& planName) const {
     return it == FQueue.end() ? nullptr : &*it;
 }
 
-void TSchedule::Enqueue(const TPlanRecord& plan) {
+void TSchedule::Enqueue(const TPlanRecord& plan, const QDate& day) {
     const TPlanKind kind = PlanKindOf(plan.PlanType).value_or(TPlanKind::Once);
     if (Queued(kind, plan.PlanName))
         return;
@@ -42,6 +42,7 @@ void TSchedule::Enqueue(const TPlanRecord& plan) {
     run.Seq = FNextSeq++;
     run.No = static_cast<int>(FQueue.size()) + 1;
     run.Kind = kind;
+    run.Day = day;
     run.Plan = plan;
     run.Begin = QTime::fromString(plan.BeginTime, kTimeFormat);
     run.End = QTime::fromString(plan.EndTime, kTimeFormat);
@@ -50,7 +51,8 @@ void TSchedule::Enqueue(const TPlanRecord& plan) {
 }
 
 const TRun* TSchedule::Run(quint64 seq) const {
-    return const_cast<TSchedule*>(this)->FindRun(seq);
+    const auto it = std::find_if(FQueue.begin(), FQueue.end(), [seq](const TRun& run) { return run.Seq == seq; });
+    return it == FQueue.end() ? nullptr : &*it;
 }
 
 TRun* TSchedule::FindRun(quint64 seq) {
@@ -81,7 +83,7 @@ void TSchedule::RemoveRun(quint64 seq) {
 void TSchedule::RestoreQueue(const std::vector<TPlanRecord>& plans) {
     FQueue.clear();
     for (const TPlanRecord& plan : plans)
-        Enqueue(plan);
+        Enqueue(plan, QDate::fromString(plan.PlayDate, kDateFormat));
     emit QueueChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "uRecords.h"
 
 #include <QObject>
+#include <QDate>
 #include <QTime>
 
 #include <array>
@@ -19,6 +20,8 @@ struct TRun {
     // The number the playing list shows (序号): the queue's length when the run joined it.
     int No = 0;
     TPlanKind Kind = TPlanKind::Once;
+    // The day of the occurrence: a run never sounds on another.
+    QDate Day;
     // The plan's stored texts, as the log and the list show them.
     TPlanRecord Plan;
     // Invalid for a stored text that is no time.
@@ -56,8 +59,8 @@ public:
     bool QueueEmpty() const { return FQueue.empty(); }
     // An entry of this kind and name waits or plays.
     bool Queued(TPlanKind kind, const QString& planName) const;
-    // Queues an occurrence of plan, waiting; nothing when an entry of its kind and name is queued.
-    void Enqueue(const TPlanRecord& plan);
+    // Queues the occurrence of plan on day, waiting; nothing when an entry of its kind and name is queued.
+    void Enqueue(const TPlanRecord& plan, const QDate& day);
     // The queued run with this number, or nullptr.
     const TRun* Run(quint64 seq) const;
     const TRun* RunNamed(TPlanKind kind, const QString& planName) const;

@@ -181,6 +181,31 @@ private slots:
                  QStringLiteral("甲,用户终止播放|乙,成功完成"));
     }
 
+    // A run cut at its end time a little before midnight, whose tick comes only after it, ends then; the run that
+    // waited behind it did not sound that day and does not on the next.
+    void midnightEndsTheDaysRuns() {
+        TSchedulerFixture f;
+        f.Player.NextLength = 60000;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("晚"), kEveryDay, QStringLiteral("23:59:50"),
+                  QStringLiteral("23:59:59"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("夜"), kEveryDay, QStringLiteral("23:59:55"),
+                  QStringLiteral("23:59:59"));
+        f.LoadAll();
+        for (const char* at : {"2016-03-28 23:59:50", "2016-03-28 23:59:55"}) {
+            f.At(QString::fromLatin1(at));
+            f.Checker.Tick();
+            f.Playback.CheckPlaying();
+        }
+        QCOMPARE(f.Playing(3), (QStringList{kStatusPlaying, kStatusWaiting}));
+        f.At(QStringLiteral("2016-03-29 00:00:02"));
+        f.Playback.MusicTick();
+        f.Playback.CheckPlaying();
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log order by ID")),
+                 QStringLiteral("晚,成功完成|夜,播放失败"));
+        QCOMPARE(f.Player.Mode(), TMPModes::NotReady);
+        QCOMPARE(f.Playing(), QStringList{});
+    }
+
     // Sorting the playing list while the first of two runs plays changes what it shows, never what plays.
     void sortingThePlayingListChangesOnlyWhatItShows() {
         TSchedulerFixture f;
