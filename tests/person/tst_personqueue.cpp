@@ -112,15 +112,17 @@ private slots:
     // Two bells due at the same second, the playing list sorted both ways while the first plays: both play whole,
     // in the order they were queued, and a third bell due later still plays.
     void sortingThePlayingListSilencesNothing() {
-        Start({{"甲", 0, 9, k550}, {"乙", 0, 9, k440}, {"丙", 7, 2, k660}});
+        Start({{"甲", 0, 12, k550}, {"乙", 0, 12, k440}, {"丙", 7, 5, k660}});
         WaitUntil(FBegin.addMSecs(600));
         TPersonSession::Click(OnWindow(kPlayingNameHeader));
         TPersonSession::Settle(700);
         TPersonSession::Click(OnWindow(kPlayingNameHeader));
         TPersonSession::Settle(300);
         TPersonSession::Shoot(FSession->MainWindow(), QStringLiteral("playing-list-sorted"));
-        WaitUntil(FBegin.addSecs(10));
-        QCOMPARE(Log(), QStringLiteral("甲,成功完成|乙,成功完成|丙,成功完成"));
+        // Each run ends with its music, up to a second after it (the countdown counts whole seconds): 丙 has begun
+        // by 8 s and ended by 10 s, with room to spare on a loaded machine.
+        QTRY_COMPARE_WITH_TIMEOUT(Log(), QStringLiteral("甲,成功完成|乙,成功完成|丙,成功完成"),
+                                  int(QDateTime::currentDateTime().msecsTo(FBegin.addSecs(13))));
         QCOMPARE(TonesHeard(), (QList<int>{550, 440, 660}));
     }
 
@@ -133,13 +135,13 @@ private slots:
     }
     void stopOrPauseDuringABell() {
         QFETCH(QString, button);
-        Start({{"甲", 0, 2, k550}, {"乙", 4, 5, k440}});
+        Start({{"甲", 0, 2, k550}, {"乙", 4, 6, k440}});
         WaitUntil(FBegin.addMSecs(800));
         TPersonSession::Click(OnWindow(button == QLatin1String("stop") ? kStopButton : kPauseButton));
         WaitUntil(FBegin.addMSecs(4500));
         TPersonSession::Shoot(FSession->MainWindow(), QStringLiteral("second-bell-after-") + button);
-        WaitUntil(FBegin.addSecs(8));
-        QCOMPARE(Log(), QStringLiteral("甲,用户终止播放|乙,成功完成"));
+        QTRY_COMPARE_WITH_TIMEOUT(Log(), QStringLiteral("甲,用户终止播放|乙,成功完成"),
+                                  int(QDateTime::currentDateTime().msecsTo(FBegin.addSecs(10))));
         QCOMPARE(TonesHeard(), (QList<int>{550, 440}));
     }
 };
