@@ -88,6 +88,9 @@ bool PrepareDatabaseAtStart(const QString& path, const QByteArray& key) {
         report(QStringLiteral("无法创建数据库 %1：\r%2").arg(QDir::toNativeSeparators(path), problem));
         return true;
     }
+    // A lock held by another program (a backup at boot) is not waited out here: the window comes up, and it
+    // loads the plans once the lock has gone.
+    const TBusyWait wait(250);
     const TUpgradeResult upgrade = UpgradeDatabase(path, key);
     if (upgrade.Outcome != TUpgradeOutcome::Refused)
         return true;

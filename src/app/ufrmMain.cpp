@@ -121,6 +121,8 @@ void TfrmMain::ConnectEvents() {
         connect(list, &QTreeView::doubleClicked, this, [this, kind = kind] { RunGuarded([&] { EditPlan(kind); }); });
     connect(vstHoliday, &QTreeView::doubleClicked, this, [this] { RunGuarded([&] { EditHoliday(); }); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TfrmMain::CommitDataRequest);
+    // However the program ends (closed, logged off, a signal from the system), the run that plays is logged.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FScheduler.Shutdown(); });
 
     tmrDateTime->Start();
     tmrShutdown->Start();
@@ -135,12 +137,10 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::FormShow() {
-    // A store error skips the remaining steps; the window runs on with what was loaded.
+    // Nothing here waits for a person: a store that cannot be read now is tried again by the plan check, and
+    // the window says so meanwhile.
     RunUnattended(kStartUpSource, [this] {
-        // A database made before make-up workdays existed gets their table; no other table is touched.
-        EnsureWorkdayTable();
-        FScheduler.LoadAll();
-        FRunLog.ShowLog(true);
+        FScheduler.Start();
         pgcPlan->setCurrentIndex(0);
         LoadPowerSettings();
     });

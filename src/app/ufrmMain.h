@@ -74,7 +74,10 @@ public:
     // The next-bell line under the clock (and the tray icon's tooltip), worked out again when plans, holidays or
     // workdays changed, at the change of day and once the bell it shows has started.
     void UpdateNextBell();
+    void UpdateAlert();
     QString NextBellLine() const;
+    // The line that says what keeps the schedule from its store; empty while all is well.
+    QString AlertLine() const;
     // Asks for a file to write (save) or read; an empty text when the user cancels. Tests put their own in.
     using TFileChooser =
         std::function<QString(bool save, const QString& caption, const QString& fileName, const QString& filter)>;
@@ -175,6 +178,7 @@ private:
     TfrmEditWorkday* frmEditWorkday = nullptr;
     TfrmDayPreview* frmDayPreview = nullptr;
     QLabel* lblNextBell = nullptr;
+    QLabel* lblAlert = nullptr;
     QMenu* pmTray = nullptr;
     QSystemTrayIcon* FTray = nullptr;
     bool FScheduleChanged = true;

@@ -49,6 +49,31 @@ void TfrmMain::CreateNextBellLine() {
     // Room for two lines: a wrapped label gets no more height than the layout first gives it.
     lblNextBell->setMinimumHeight(QFontMetrics(font).lineSpacing() * 2 + 2);
     gbTime->layout()->addWidget(lblNextBell);
+
+    // What keeps the schedule from its store (plans not loaded, a log that cannot be written); hidden otherwise.
+    lblAlert = new QLabel(gbTime);
+    lblAlert->setObjectName(QStringLiteral("lblAlert"));
+    lblAlert->setTextFormat(Qt::PlainText);
+    lblAlert->setAlignment(Qt::AlignCenter);
+    lblAlert->setWordWrap(true);
+    lblAlert->setFont(font);
+    lblAlert->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    lblAlert->hide();
+    gbTime->layout()->addWidget(lblAlert);
+    connect(&FScheduler, &TScheduler::AlertChanged, this, &TfrmMain::UpdateAlert);
+}
+
+void TfrmMain::UpdateAlert() {
+    const QString text = FScheduler.Alert();
+    lblAlert->setText(text);
+    lblAlert->setVisible(!text.isEmpty());
+    // An empty schedule is not a day without bells: the next-bell line waits until the plans are read.
+    FScheduleChanged = true;
+    UpdateNextBell();
+}
+
+QString TfrmMain::AlertLine() const {
+    return lblAlert->isHidden() ? QString() : lblAlert->text();
 }
 
 void TfrmMain::CreateTray() {
@@ -91,7 +116,9 @@ void TfrmMain::UpdateNextBell() {
         FNextBellAt.reset();
         if (bell)
             FNextBellAt = QDateTime(bell->Date, QTime::fromString(bell->Plan.BeginTime, kTimeFormat));
-        const QString text = NextBellText(bell, now.date());
+        // Plans not read yet are not a day without bells: the alert line says what is wrong.
+        const bool unread = !FScheduler.Loaded() && !FScheduler.Alert().isEmpty();
+        const QString text = unread ? QString() : NextBellText(bell, now.date());
         lblNextBell->setText(text);
         if (FTray)
             FTray->setToolTip(text);

@@ -37,7 +37,7 @@ void TPlanChecker::TakeTime() {
         if (FCatchUp)
             first = QDateTime(FTodayDate, QTime(0, 0));
     } else if (*FLastExamined < second) {
-        if (FLastExamined->secsTo(second) <= kCatchUpSeconds || FCatchUp)
+        if (FLastExamined->secsTo(second) <= kCatchUpSeconds || FCatchUp || FExamineAll)
             first = FLastExamined->addSecs(1);
     }
     // A clock set back examines the current second only; what it passes again is remembered. Seconds of an
@@ -68,6 +68,7 @@ void TPlanChecker::Tick() {
     QueueDue(due);
     // Only a check that ran to its end moves on; one that failed is examined again by the next.
     FLastExamined = FScanSecond;
+    FExamineAll = false;
 }
 
 bool TPlanChecker::IsHolidayToday() const {

@@ -33,6 +33,12 @@ public:
     // 补播: catch up on begin seconds missed however long ago today (also before the program started).
     void SetCatchUp(bool on) { FCatchUp = on; }
     bool CatchUp() const { return FCatchUp; }
+    // The next check examines every second from `first` on, however long ago (today): for plans that could not
+    // be read when their second came.
+    void ExamineFrom(const QDateTime& first) {
+        FLastExamined = first.addSecs(-1);
+        FExamineAll = true;
+    }
     // Remembers the runs logged today as queued, so that a restart never plays an occurrence again.
     void RememberLoggedRuns();
     // The plan that the checks will queue first among those beginning within the next `seconds` seconds of
@@ -65,6 +71,7 @@ private:
     QDateTime FScanSecond;
     std::optional<QDateTime> FLastExamined;
     bool FCatchUp = false;
+    bool FExamineAll = false;
     // Occurrences queued on FMemoryDate.
     QDate FMemoryDate;
     QSet<QString> FQueued;

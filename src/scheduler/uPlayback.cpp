@@ -227,9 +227,7 @@ void TPlayback::FinishRun(quint64 seq, const QString& outcome) {
         CloseMusic();
     }
     FSchedule.RemoveRun(seq);
-    FRunLog.AddLog(run.Plan, outcome);
-    if (run.Kind == TPlanKind::Once)
-        StorePlanStatus(run.Plan.ID, outcome);
+    FRunLog.LogRun(run.Plan, outcome, run.Kind == TPlanKind::Once);
     FSchedule.RunLogged();
 }
 

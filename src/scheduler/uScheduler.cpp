@@ -1,7 +1,13 @@
 #include "uScheduler.h"
 
+#include "ESQLiteException.h"
+#include "SqliteHelper.h"
+#include "uClock.h"
+#include "uErrorLog.h"
 #include "uMessages.h"
 #include "uPlanStore.h"
+#include "uRunLog.h"
+#include "uSchema.h"
 
 namespace {
 // Where the error log says an error of a tick came from.
@@ -10,9 +16,11 @@ const QString kPlaybackSource = QStringLiteral("播放");
 } // namespace
 
 TScheduler::TScheduler(const TClock& clock, TMediaPlayer& player, TRunLog& runLog, QObject* parent)
-    : QObject(parent), FChecker(FSchedule, clock), FPlayback(FSchedule, clock, player, runLog) {
+    : QObject(parent), FClock(clock), FRunLog(runLog), FChecker(FSchedule, clock),
+      FPlayback(FSchedule, clock, player, runLog) {
     // A status the checks or the playback stored changes what the kind's list holds.
     connect(&FSchedule, &TSchedule::PlanStatusStored, this, &TScheduler::LoadPlans);
+    connect(&FRunLog, &TRunLog::WriteStateChanged, this, &TScheduler::AlertChanged);
 }
 
 void TScheduler::LoadPlans(TPlanKind kind) {
@@ -41,7 +49,93 @@ void TScheduler::LoadAll() {
     FChecker.RememberLoggedRuns();
 }
 
+void TScheduler::Start() {
+    FStarted = true;
+    FStartedAt = FClock.Now();
+    TryLoad();
+}
+
+void TScheduler::TryLoad() {
+    const bool first = FLoadProblem.isEmpty();
+    QString problem;
+    try {
+        // A backup that holds the file at boot must not hold up the window: the next try comes soon enough.
+        const TBusyWait wait(kRetryBusyMs);
+        const TUpgradeResult upgrade = UpgradeDatabase(AppFile(kDataDll), DatabaseKey());
+        if (upgrade.Outcome == TUpgradeOutcome::Refused)
+            throw ESQLiteException(upgrade.Message);
+        // An unreadable version is left to the reads, which say what is wrong.
+        LoadAll();
+        FRunLog.ShowLog(true);
+        FRunLog.CheckWritable();
+    } catch (const ESQLiteException& e) {
+        problem = e.Message();
+    } catch (const std::exception& e) {
+        problem = QString::fromUtf8(e.what());
+    }
+    if (!problem.isEmpty()) {
+        const QString text = QStringLiteral("无法载入计划，将每 %1 秒重试一次：\r").arg(kRetrySeconds) + problem;
+        // Shown once; every try that fails again is in the error log.
+        if (first)
+            Messages().ShowError(text);
+        else
+            LogError(kStartUpSource, text);
+        FLoadProblem = problem;
+        emit AlertChanged();
+        return;
+    }
+    FLoaded = true;
+    // The seconds since the start were not examined: the plans that began in them still ring while their end
+    // time has not come. (With catch-up on, the whole day is examined anyway.)
+    if (!first && !FChecker.CatchUp())
+        FChecker.ExamineFrom(FStartedAt);
+    FLoadProblem.clear();
+    emit AlertChanged();
+}
+
+bool TScheduler::RetryDue() {
+    if (++FRetryTicks < kRetrySeconds)
+        return false;
+    FRetryTicks = 0;
+    return true;
+}
+
+void TScheduler::RetryWrites() {
+    const TBusyWait wait(kRetryBusyMs);
+    if (FRunLog.PendingCount() > 0) {
+        if (FRunLog.WritePending())
+            FSchedule.RunLogged();
+    } else {
+        FRunLog.CheckWritable();
+    }
+}
+
+QString TScheduler::Alert() const {
+    if (FStarted && !FLoaded)
+        return QStringLiteral("未能载入计划，正在重试，载入前不会按计划播放");
+    if (FRunLog.PendingCount() > 0)
+        return QStringLiteral("数据库无法写入，%1 条运行日志等待写入").arg(FRunLog.PendingCount());
+    if (!FRunLog.Writable())
+        return QStringLiteral("数据库无法写入，运行日志无法保存");
+    return {};
+}
+
+void TScheduler::Shutdown() {
+    RunUnattended(kPlaybackSource, [this] {
+        FPlayback.StopMusic();
+        FRunLog.WritePending();
+    });
+}
+
 void TScheduler::CheckTick() {
+    if (FStarted && !FLoaded) {
+        if (RetryDue())
+            RunTick(kStartUpSource, [this] { TryLoad(); });
+        if (!FLoaded)
+            return;
+    } else if ((FRunLog.PendingCount() > 0 || !FRunLog.Writable()) && RetryDue()) {
+        RunTick(kPlaybackSource, [this] { RetryWrites(); });
+    }
     PlanCheck();
     PlayingCheck();
     PrepareNext();

@@ -4,6 +4,7 @@
 #include "uPlayback.h"
 #include "uSchedule.h"
 
+#include <QDateTime>
 #include <QObject>
 
 class TClock;
@@ -30,8 +31,23 @@ public:
     // Reads the holidays and the make-up workdays into the schedule.
     void LoadHolidays();
     void LoadWorkdays();
-    // Start-up: the plans, the calendar, the runs the program left queued, and the runs logged today.
+    // The plans, the calendar, the runs the program left queued, and the runs logged today.
     void LoadAll();
+    // Start-up: brings the database to the latest schema, LoadAll, today's log, and whether the log can be
+    // written. Never waits long for a lock. What fails is shown once, without waiting for anyone, and CheckTick
+    // tries again every kRetrySeconds until it goes through. Until then no plan is checked (an empty schedule
+    // is not taken for a day without bells); the plans whose begin second passed meanwhile ring late once read,
+    // while their end time has not come.
+    void Start();
+    bool Loaded() const { return FLoaded; }
+    // One line for the window while the store keeps the schedule from its plans or its log; empty otherwise.
+    QString Alert() const;
+    // The program ends: the run that plays is ended and logged, and what the log kept back is written if it can.
+    void Shutdown();
+
+    static constexpr int kRetrySeconds = 5;
+    // How long a try made by the program on its own waits for another program's lock.
+    static constexpr int kRetryBusyMs = 250;
 
     // One tick of tmrCheckPlan: the plan check, then the playing check (so a due plan starts in the tick that
     // finds it), then the preparation of a plan about to begin. Each runs in the tick guard on its own, so an
@@ -43,7 +59,23 @@ public:
     // tmrMusicPlayTime.
     void MusicTick();
 
+signals:
+    void AlertChanged();
+
 private:
+    void TryLoad();
+    // Writes what the log kept back, or checks again that a log that could not be written now can.
+    void RetryWrites();
+    // The kRetrySeconds'th call gives true.
+    bool RetryDue();
+
+    const TClock& FClock;
+    TRunLog& FRunLog;
+    bool FLoaded = false;
+    bool FStarted = false;
+    QString FLoadProblem;
+    QDateTime FStartedAt;
+    int FRetryTicks = 0;
     TSchedule FSchedule;
     TPlanChecker FChecker;
     TPlayback FPlayback;

@@ -15,8 +15,23 @@ constexpr const char* kCipherSettings = "PRAGMA kdf_iter = 4000; PRAGMA cipher_p
 // Another program (a backup, the sqlcipher shell) may hold the file's lock for a moment; waiting that out
 // beats losing a bell's status or log row. A late tick catches up on the seconds it missed.
 constexpr int kBusyTimeoutMs = 5000;
+// What connections opened on this thread wait for a lock; see TBusyWait.
+thread_local int tBusyTimeoutMs = kBusyTimeoutMs;
 
 } // namespace
+
+TBusyWait::TBusyWait(int ms) : FOld(tBusyTimeoutMs) {
+    tBusyTimeoutMs = ms;
+}
+
+TBusyWait::~TBusyWait() {
+    tBusyTimeoutMs = FOld;
+}
+
+bool IsLockError(const ESQLiteException& e) {
+    const int primary = e.Code() & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 class TStatement {
 public:
@@ -114,7 +129,7 @@ TSQLiteDatabase::TSQLiteDatabase(const QString& fileName, const QByteArray& key)
         FDB = nullptr;
         throw ESQLiteException(QStringLiteral("Failed to open database \"%1\" : %2").arg(fileName, message));
     }
-    sqlite3_busy_timeout(FDB, kBusyTimeoutMs);
+    sqlite3_busy_timeout(FDB, tBusyTimeoutMs);
     if (sqlite3_key(FDB, key.constData(), static_cast<int>(key.size())) != SQLITE_OK ||
         sqlite3_exec(FDB, kCipherSettings, nullptr, nullptr, nullptr) != SQLITE_OK) {
         try {
@@ -136,10 +151,11 @@ void TSQLiteDatabase::RaiseError(const QString& message, const QString& sql) con
     const int code = FDB ? sqlite3_errcode(FDB) : 0;
     const QString engineMessage = FDB ? QString::fromUtf8(sqlite3_errmsg(FDB)) : QString();
     if (code != 0 && !engineMessage.isEmpty())
-        throw ESQLiteException(
-            message +
-            QStringLiteral(".\rError [%1]: %2.\r\"%3\": %4").arg(code).arg(SQLiteErrorStr(code), sql, engineMessage));
-    throw ESQLiteException(message);
+        throw ESQLiteException(message + QStringLiteral(".\rError [%1]: %2.\r\"%3\": %4")
+                                             .arg(code)
+                                             .arg(SQLiteErrorStr(code), sql, engineMessage),
+                               code);
+    throw ESQLiteException(message, code);
 }
 
 // Prepares the first statement of sql and binds params to its placeholders; the statement is finalized when the

@@ -82,5 +82,23 @@ private:
     bool FOpen = true;
 };
 
+// Connections opened on this thread while it lives wait at most ms for another program's lock (instead of the
+// usual few seconds), so that work the window's thread retries on its own (loading at start-up, log rows kept
+// back) does not stall the clock while a backup holds the file.
+class TBusyWait {
+public:
+    explicit TBusyWait(int ms);
+    ~TBusyWait();
+    TBusyWait(const TBusyWait&) = delete;
+    TBusyWait& operator=(const TBusyWait&) = delete;
+
+private:
+    int FOld;
+};
+
+class ESQLiteException;
+// The error came from a lock another connection held past the busy wait: trying again later may succeed.
+bool IsLockError(const ESQLiteException& e);
+
 // The text of an engine result code, as shown in the composed error texts.
 QString SQLiteErrorStr(int code);

@@ -38,6 +38,9 @@ TUpgradeResult UpgradeDatabase(TSQLiteDatabase& db, const std::vector<TMigration
             transaction.Commit();
             version = migration.Version;
         } catch (const ESQLiteException& e) {
+            // A lock held by another program is no reason to refuse the file: a later try goes through.
+            if (IsLockError(e))
+                return {TUpgradeOutcome::Unreadable, e.Message()};
             return {TUpgradeOutcome::Refused, QStringLiteral("数据库无法升级到版本 %1（仍为版本 %2）：\r%3")
                                                   .arg(migration.Version)
                                                   .arg(version)

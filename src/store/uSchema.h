@@ -24,7 +24,8 @@ const std::vector<TMigration>& Migrations();
 
 enum class TUpgradeOutcome {
     Ready,      // at the latest version, now or before
-    Unreadable, // the version could not be read (no database, another key): left to the first statement to say
+    Unreadable, // the version could not be read (no database, another key) or the file was locked: left to the
+                // first statement to say
     Refused,    // made by a newer version, or a migration failed: the program must not run on it
 };
 

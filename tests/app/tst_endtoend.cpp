@@ -40,7 +40,7 @@ private:
         QTime Begin;
         QProcess Process;
 
-        bool Prepare(int inSeconds, const QString& name) {
+        bool Prepare(int inSeconds, const QString& name, bool launch = true) {
             Program = Dir.filePath(QStringLiteral("veltoTimingPlayMusic"));
             DbFile = Dir.filePath(QStringLiteral("Data/Data.dll"));
             if (!QFile::copy(QStringLiteral(VELTO_BIN_DIR "/veltoTimingPlayMusic"), Program) ||
@@ -57,7 +57,7 @@ private:
                                         .BeginTime = Begin.toString(kTimeFormat),
                                         .EndTime = Begin.addSecs(60).toString(kTimeFormat),
                                         .MusicUrl = music}}));
-            return Launch(Process);
+            return !launch || Launch(Process);
         }
         // Starts (another copy of) the program.
         bool Launch(QProcess& process) const {
@@ -123,6 +123,32 @@ private slots:
         QVERIFY2(sound.StartOfSound() >= resumedAt - TSinkRecorder::FramesOf(50),
                  qPrintable(QStringLiteral("%1 %2").arg(sound.StartOfSound()).arg(resumedAt)));
         const int heardMs = TSinkRecorder::MsOf(sound.SoundingFrames());
+        QVERIFY2(heardMs > 1800 && heardMs < 2300, qPrintable(QString::number(heardMs)));
+    }
+
+    // A backup holds the database for 12 s across the start: the program comes up all the same, loads the plans
+    // once the lock has gone, and the bell after it rings at its second.
+    void aLockHeldAcrossTheStartHoldsNoBellBack() {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            VELTO_SKIP_UNLESS_REQUIRED("needs the private sound server that scripts/test.sh starts");
+        TSinkRecorder recorder;
+        QVERIFY(StartRecorder(recorder));
+        TProgram program;
+        QVERIFY(program.Prepare(22, QStringLiteral("铃"), false));
+        {
+            TSQLiteDatabase holder(program.DbFile, DatabaseKey());
+            holder.ExecSQL(QStringLiteral("begin exclusive"));
+            QVERIFY(program.Launch(program.Process));
+            QTest::qWait(12000);
+            QCOMPARE(program.Process.state(), QProcess::Running);
+            QVERIFY(TSoundProfile(recorder.Samples(0)).Runs().empty());
+            holder.ExecSQL(QStringLiteral("rollback"));
+        }
+        const auto heard = [&recorder] { return TSoundProfile(recorder.Samples(0)).EndOfSound(); };
+        QTRY_VERIFY_WITH_TIMEOUT(heard() > 0 && recorder.Frames() - heard() > TSinkRecorder::FramesOf(300), 20000);
+        QTest::qWait(2500);
+        QCOMPARE(program.LogAfterExit(), QStringLiteral("铃 成功完成"));
+        const int heardMs = TSinkRecorder::MsOf(TSoundProfile(recorder.Samples(0)).SoundingFrames());
         QVERIFY2(heardMs > 1800 && heardMs < 2300, qPrintable(QString::number(heardMs)));
     }
 
