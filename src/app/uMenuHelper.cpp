@@ -1,6 +1,7 @@
 #include "uMenuHelper.h"
 
 #include "uMessages.h"
+#include "uVirtualTreeHelper.h"
 
 #include <QAction>
 #include <QMenu>
@@ -27,4 +28,14 @@ void PopupOn(QWidget* owner, QWidget* area, QMenu* menu) {
     owner->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(owner, &QWidget::customContextMenuRequested, menu,
                      [area, menu](const QPoint& pos) { menu->popup(area->mapToGlobal(pos)); });
+}
+
+void GreyWithoutRows(QMenu* menu, TVirtualTreeAdapter& list, const QList<QAction*>& oneRow,
+                     const QList<QAction*>& anyRow) {
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [&list, oneRow, anyRow] {
+        for (QAction* action : oneRow)
+            action->setEnabled(list.FocusedRow() >= 0);
+        for (QAction* action : anyRow)
+            action->setEnabled(list.RowCount() > 0);
+    });
 }

@@ -7,6 +7,7 @@
 #include "uClock.h"
 #include "uListViews.h"
 #include "uEditorContext.h"
+#include "uGridTreeView.h"
 #include "uMessages.h"
 #include "uProgramFont.h"
 #include "ufrmEditDay.h"
@@ -115,11 +116,18 @@ void TfrmMain::ConnectEvents() {
             [this](int position) { RunGuarded([&] { FVolume.RightChanged(position); }); });
     connect(btnSetting, &QPushButton::clicked, this, [this] { frmSetting->ShowSettings(); });
 
+    // Enter or a double click on a row changes it; a double click below the rows adds one.
     const std::pair<QTreeView*, QString> planLists[] = {
         {vstOnce, kPlanTypeOnce}, {vstDay, kPlanTypeDay}, {vstWeek, kPlanTypeWeek}, {vstMonth, kPlanTypeMonth}};
-    for (const auto& [list, kind] : planLists)
-        connect(list, &QTreeView::doubleClicked, this, [this, kind = kind] { RunGuarded([&] { EditPlan(kind); }); });
-    connect(vstHoliday, &QTreeView::doubleClicked, this, [this] { RunGuarded([&] { EditHoliday(); }); });
+    for (const auto& [list, kind] : planLists) {
+        auto* grid = qobject_cast<TGridTreeView*>(list);
+        connect(grid, &TGridTreeView::EditRequested, this,
+                [this, kind = kind] { RunGuarded([&] { EditPlan(kind); }); });
+        connect(grid, &TGridTreeView::AddRequested, this, [this, kind = kind] { RunGuarded([&] { AddPlan(kind); }); });
+    }
+    auto* holidays = qobject_cast<TGridTreeView*>(vstHoliday);
+    connect(holidays, &TGridTreeView::EditRequested, this, [this] { RunGuarded([&] { EditHoliday(); }); });
+    connect(holidays, &TGridTreeView::AddRequested, this, [this] { RunGuarded([&] { AddHoliday(); }); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TfrmMain::CommitDataRequest);
     // However the program ends (closed, logged off, a signal from the system), the run that plays is logged.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FScheduler.Shutdown(); });

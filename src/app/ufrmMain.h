@@ -111,6 +111,7 @@ private:
     void AddPlan(const QString& planType);
     void AddHoliday();
     void EditHoliday();
+    void EditWorkday();
     // The make-up workday tab, its menu and editor (ufrmMainWorkdays.cpp).
     void CreateWorkdayTab();
     void CreateWorkdayMenu();

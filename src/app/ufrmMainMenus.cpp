@@ -28,7 +28,7 @@ void TfrmMain::CreateMenus() {
         const QString s = QString::fromLatin1(l.Suffix);
         const QString kind = l.Kind;
         TVirtualTreeAdapter& adapter = FLists.PlanAdapter(kind);
-        Item(menu, QStringLiteral("mniTest") + s, QStringLiteral("试听"), 0, [this, &adapter] {
+        QAction* test = Item(menu, QStringLiteral("mniTest") + s, QStringLiteral("试听"), 0, [this, &adapter] {
             if (const int row = adapter.FocusedRow(); row >= 0)
                 FPlayback.TestListen(adapter.GetCell(TPlanCell::MusicUrl, row));
         });
@@ -36,21 +36,25 @@ void TfrmMain::CreateMenus() {
         // The one-time list's add item is named mniNAddOnce, not mniAddOnce; tests and menus find it by that name.
         Item(menu, (kind == kPlanTypeOnce ? QStringLiteral("mniNAdd") : QStringLiteral("mniAdd")) + s,
              QStringLiteral("添加"), 1, [this, kind] { AddPlan(kind); });
-        Item(menu, QStringLiteral("mniEdit") + s, QStringLiteral("修改"), 2, [this, kind] { EditPlan(kind); });
-        Item(menu, QStringLiteral("mniDelete") + s, QStringLiteral("删除"), 3,
-             [kind, &adapter] { DeletePlans(kind, adapter, true); });
+        QAction* edit =
+            Item(menu, QStringLiteral("mniEdit") + s, QStringLiteral("修改"), 2, [this, kind] { EditPlan(kind); });
+        QAction* remove = Item(menu, QStringLiteral("mniDelete") + s, QStringLiteral("删除"), 3,
+                               [kind, &adapter] { DeletePlans(kind, adapter, true); });
         menu->addSeparator();
-        Item(menu, QStringLiteral("mniEnable") + s, QStringLiteral("启用"), 4,
-             [&adapter] { SetPlanStatus(adapter, kStatusEnabled); });
-        Item(menu, QStringLiteral("mniDisable") + s, QStringLiteral("禁用"), 5,
-             [&adapter] { SetPlanStatus(adapter, kStatusDisabled); });
+        QAction* enable = Item(menu, QStringLiteral("mniEnable") + s, QStringLiteral("启用"), 4,
+                               [&adapter] { SetPlanStatus(adapter, kStatusEnabled); });
+        QAction* disable = Item(menu, QStringLiteral("mniDisable") + s, QStringLiteral("禁用"), 5,
+                                [&adapter] { SetPlanStatus(adapter, kStatusDisabled); });
         menu->addSeparator();
-        Item(menu, QStringLiteral("mniEnableAll") + s, QStringLiteral("启用全部"), -1,
-             [kind, &adapter] { SetAllPlansStatus(kind, adapter, kStatusEnabled); });
-        Item(menu, QStringLiteral("mniDisableAll") + s, QStringLiteral("禁用全部"), -1,
-             [kind, &adapter] { SetAllPlansStatus(kind, adapter, kStatusDisabled); });
-        Item(menu, QStringLiteral("mniDeleteAll") + s, QStringLiteral("删除全部"), -1,
-             [kind, &adapter] { DeletePlans(kind, adapter, false); });
+        QAction* enableAll = Item(menu, QStringLiteral("mniEnableAll") + s, QStringLiteral("启用全部"), -1,
+                                  [kind, &adapter] { SetAllPlansStatus(kind, adapter, kStatusEnabled); });
+        QAction* disableAll = Item(menu, QStringLiteral("mniDisableAll") + s, QStringLiteral("禁用全部"), -1,
+                                   [kind, &adapter] { SetAllPlansStatus(kind, adapter, kStatusDisabled); });
+        QAction* removeAll = Item(menu, QStringLiteral("mniDeleteAll") + s, QStringLiteral("删除全部"), -1,
+                                  [kind, &adapter] { DeletePlans(kind, adapter, false); });
+        // The one-time list leaves out the plans that have rung, which the 全部 entries act on as well.
+        GreyWithoutRows(menu, adapter, {test, edit, remove, enable, disable},
+                        kind == kPlanTypeOnce ? QList<QAction*>{} : QList<QAction*>{enableAll, disableAll, removeAll});
         AddPreviewItem(menu, s);
         PopupOn(l.List, l.List->viewport(), menu);
         if (kind == kPlanTypeMonth) // the monthly menu belongs to the page control: the tab strip opens it too
@@ -61,31 +65,34 @@ void TfrmMain::CreateMenus() {
     pmHoliday->setObjectName(QStringLiteral("pmHoliday"));
     TVirtualTreeAdapter& holidays = FLists.FHolidayAdapter;
     Item(pmHoliday, QStringLiteral("mniAddHoliday"), QStringLiteral("添加"), 1, [this] { AddHoliday(); });
-    Item(pmHoliday, QStringLiteral("mniEditHoliday"), QStringLiteral("修改"), 2, [this] { EditHoliday(); });
-    Item(pmHoliday, QStringLiteral("mniDeleteHoliday"), QStringLiteral("删除"), 3,
-         [&holidays] { DeleteHolidays(holidays, true); });
+    QAction* edit =
+        Item(pmHoliday, QStringLiteral("mniEditHoliday"), QStringLiteral("修改"), 2, [this] { EditHoliday(); });
+    QAction* remove = Item(pmHoliday, QStringLiteral("mniDeleteHoliday"), QStringLiteral("删除"), 3,
+                           [&holidays] { DeleteHolidays(holidays, true); });
     pmHoliday->addSeparator();
-    Item(pmHoliday, QStringLiteral("mniEnableHoliday"), QStringLiteral("启用"), 4,
-         [&holidays] { SetHolidayStatus(holidays, true, true); });
-    Item(pmHoliday, QStringLiteral("mniDisableHoliday"), QStringLiteral("禁用"), 5,
-         [&holidays] { SetHolidayStatus(holidays, false, true); });
+    QAction* enable = Item(pmHoliday, QStringLiteral("mniEnableHoliday"), QStringLiteral("启用"), 4,
+                           [&holidays] { SetHolidayStatus(holidays, true, true); });
+    QAction* disable = Item(pmHoliday, QStringLiteral("mniDisableHoliday"), QStringLiteral("禁用"), 5,
+                            [&holidays] { SetHolidayStatus(holidays, false, true); });
     pmHoliday->addSeparator();
-    Item(pmHoliday, QStringLiteral("mniEnableAllHoliday"), QStringLiteral("启用全部"), -1,
-         [&holidays] { SetHolidayStatus(holidays, true, false); });
-    Item(pmHoliday, QStringLiteral("mniDisableAllHoliday"), QStringLiteral("禁用全部"), -1,
-         [&holidays] { SetHolidayStatus(holidays, false, false); });
-    Item(pmHoliday, QStringLiteral("mniDeleteAllHoliday"), QStringLiteral("删除全部"), -1,
-         [&holidays] { DeleteHolidays(holidays, false); });
+    QAction* enableAll = Item(pmHoliday, QStringLiteral("mniEnableAllHoliday"), QStringLiteral("启用全部"), -1,
+                              [&holidays] { SetHolidayStatus(holidays, true, false); });
+    QAction* disableAll = Item(pmHoliday, QStringLiteral("mniDisableAllHoliday"), QStringLiteral("禁用全部"), -1,
+                               [&holidays] { SetHolidayStatus(holidays, false, false); });
+    QAction* removeAll = Item(pmHoliday, QStringLiteral("mniDeleteAllHoliday"), QStringLiteral("删除全部"), -1,
+                              [&holidays] { DeleteHolidays(holidays, false); });
+    GreyWithoutRows(pmHoliday, holidays, {edit, remove, enable, disable}, {enableAll, disableAll, removeAll});
     AddPreviewItem(pmHoliday, QStringLiteral("Holiday"));
     PopupOn(vstHoliday, vstHoliday->viewport(), pmHoliday);
     CreateWorkdayMenu();
 
     auto* pmPlaying = new QMenu(this);
     pmPlaying->setObjectName(QStringLiteral("pmPlaying"));
-    Item(pmPlaying, QStringLiteral("mniStopThisPlan"), QStringLiteral("停止所选计划"), 5, [this] {
+    QAction* stop = Item(pmPlaying, QStringLiteral("mniStopThisPlan"), QStringLiteral("停止所选计划"), 5, [this] {
         if (const std::optional<quint64> run = FLists.FocusedRun())
             FPlayback.StopRun(*run);
     });
+    GreyWithoutRows(pmPlaying, FLists.FPlayingAdapter, {stop});
     PopupOn(vstPlaying, vstPlaying->viewport(), pmPlaying);
 
     auto* pmLog = new QMenu(this);

@@ -3,6 +3,7 @@
 #include "uGridView.h"
 #include "uVirtualTreeHelper.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -37,6 +38,13 @@ void TGridTreeView::keyPressEvent(QKeyEvent* event) {
         }
         QTreeView::keyPressEvent(event);
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (currentIndex().isValid() && event->modifiers() == Qt::NoModifier) {
+            emit EditRequested();
+            return;
+        }
+        break;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         // Scrolls a page without choosing a row; with Ctrl the key goes on to the page control.
@@ -53,18 +61,37 @@ void TGridTreeView::keyPressEvent(QKeyEvent* event) {
     event->ignore();
 }
 
+QModelIndex TGridTreeView::RowIndexAt(QPoint pos) const {
+    const int columnsEnd = header()->length() - header()->offset();
+    if (pos.x() >= columnsEnd && columnsEnd > 0)
+        pos.setX(columnsEnd - 1);
+    return indexAt(pos);
+}
+
 void TGridTreeView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        QTreeView::mousePressEvent(event);
-    else
+    if (event->button() != Qt::LeftButton) {
         event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+    // Right of the last column the row is marked under the pointer all the same: a click there chooses it.
+    if (const QModelIndex row = RowIndexAt(event->position().toPoint());
+        row.isValid() && !indexAt(event->position().toPoint()).isValid())
+        setCurrentIndex(row);
 }
 
 void TGridTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        QTreeView::mouseDoubleClickEvent(event);
-    else
+    if (event->button() != Qt::LeftButton) {
         event->accept();
+        return;
+    }
+    // The press before it has focused the row under the pointer, or none below the rows.
+    const bool onRow = RowIndexAt(event->position().toPoint()).isValid();
+    QTreeView::mouseDoubleClickEvent(event);
+    if (onRow)
+        emit EditRequested();
+    else
+        emit AddRequested();
 }
 
 void TGridTreeView::mouseMoveEvent(QMouseEvent* event) {

@@ -14,6 +14,12 @@ class TGridTreeView final : public QTreeView {
 public:
     TGridTreeView(TVirtualTreeAdapter& adapter, QWidget* parent = nullptr);
 
+signals:
+    // Enter with a focused row, or a double click on a row (which focuses it first): 修改.
+    void EditRequested();
+    // A double click on the empty space below the rows: 添加.
+    void AddRequested();
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -22,4 +28,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
+
+private:
+    // The row under pos across the whole width of the view, also right of the last column.
+    QModelIndex RowIndexAt(QPoint pos) const;
 };

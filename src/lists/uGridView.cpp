@@ -19,8 +19,45 @@ namespace {
 constexpr int kRowHeight = 22;
 constexpr int kHeaderHeight = 25;
 const QColor kGridLineColour(0xD8, 0xD8, 0xD8);
-// A light selection, so that the status colours stay readable on the selected row.
-const QColor kSelectionColour(204, 228, 247);
+// A clear but light selection, so that the status colours stay readable on the selected row; the frame drawn
+// round it makes the focused row (the one the commands act on) stand out from the row under the pointer.
+const QColor kSelectionColour(166, 206, 245);
+const QColor kFocusFrameColour(0, 84, 166);
+constexpr int kFocusFrameWidth = 2;
+
+// The first and last visible columns of the view, in the order shown.
+std::pair<int, int> VisibleColumnEnds(const QHeaderView* header) {
+    int first = -1;
+    int last = -1;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        if (first < 0)
+            first = logical;
+        last = logical;
+    }
+    return {first, last};
+}
+
+// A frame round the whole row, drawn cell by cell: top and bottom in every cell, the sides in the end cells.
+void PaintFocusFrame(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const auto* view = qobject_cast<const QTreeView*>(option.widget);
+    if (!view)
+        return;
+    const auto [first, last] = VisibleColumnEnds(view->header());
+    const QRect r = option.rect;
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(kFocusFrameColour);
+    painter->drawRect(QRect(r.left(), r.top(), r.width(), kFocusFrameWidth));
+    painter->drawRect(QRect(r.left(), r.bottom() - kFocusFrameWidth + 1, r.width(), kFocusFrameWidth));
+    if (index.column() == first)
+        painter->drawRect(QRect(r.left(), r.top(), kFocusFrameWidth, r.height()));
+    if (index.column() == last)
+        painter->drawRect(QRect(r.right() - kFocusFrameWidth + 1, r.top(), kFocusFrameWidth, r.height()));
+    painter->restore();
+}
 
 class TGridDelegate final : public QStyledItemDelegate {
 public:
@@ -52,6 +89,9 @@ public:
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
         painter->restore();
+        // The view selects exactly the focused row.
+        if (option.state & QStyle::State_Selected)
+            PaintFocusFrame(painter, option, index);
     }
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

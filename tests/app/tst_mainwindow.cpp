@@ -319,6 +319,12 @@ private slots:
         menu->close();
         // The menu's commands act on the monthly list whichever tab shows.
         f.Insert({{"每月定时播放", "已启用", "月", "每月 1 号", "08:00:00", "08:45:00", "/a.mp3"}});
+        // Opened empty, it greyed 删除全部; opened again once the list shows the plan, it offers it.
+        QVERIFY(!f.Find<QAction>("mniDeleteAllMonth")->isEnabled());
+        f.Window->Lists().FMonthAdapter.Reload();
+        QApplication::sendEvent(tabs->tabBar(), &event);
+        QVERIFY(f.Find<QAction>("mniDeleteAllMonth")->isEnabled());
+        menu->close();
         f.Boxes->QueueAnswer(true);
         f.Find<QAction>("mniDeleteAllMonth")->trigger();
         QCOMPARE(f.Folder.Dump("select count(*) from tb_Plan"), "0");

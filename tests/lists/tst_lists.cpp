@@ -704,7 +704,7 @@ private slots:
         QTest::mouseMove(list.View.viewport(), QPoint(rightOfColumns ? columnsEnd + x : x, y));
         QTRY_COMPARE(list.Adapter.Model()->HotRow(), 2);
 
-        // Painted light green from the first column to the right edge, and on no other row.
+        // Painted in its tint from the first column to the right edge, and on no other row.
         const QImage shot = list.Shot();
         const QRect band(0, list.RowRect(2, 4).top() + 3, shot.width(), 12);
         const QRect rightPart(columnsEnd + 5, band.top(), shot.width() - columnsEnd - 10, band.height());

@@ -161,6 +161,10 @@ void TPersonSession::Click(QPoint at, int button) {
     Xdotool({QStringLiteral("mousemove"), At(at, "x"), At(at, "y"), QStringLiteral("click"), QString::number(button)});
 }
 
+void TPersonSession::MoveTo(QPoint at) {
+    Xdotool({QStringLiteral("mousemove"), At(at, "x"), At(at, "y")});
+}
+
 void TPersonSession::DoubleClick(QPoint at) {
     Xdotool({QStringLiteral("mousemove"), At(at, "x"), At(at, "y"), QStringLiteral("click"), QStringLiteral("--repeat"),
              QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
@@ -178,7 +182,7 @@ void TPersonSession::Type(const QString& text) {
     Xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
 }
 
-bool TPersonSession::ChooseFromMenu(QPoint at, int index) {
+quint64 TPersonSession::OpenMenu(QPoint at) {
     const QList<quint64> before = Windows();
     Click(at, 3);
     quint64 popup = 0;
@@ -190,10 +194,17 @@ bool TPersonSession::ChooseFromMenu(QPoint at, int index) {
                 popup = w;
         QThread::msleep(30);
     }
-    if (popup == 0) {
+    if (popup == 0)
         FProblem = QStringLiteral("no popup menu opened at %1,%2").arg(at.x()).arg(at.y());
+    return popup;
+}
+
+bool TPersonSession::ChooseFromMenu(QPoint at, int index) {
+    const quint64 popup = OpenMenu(at);
+    if (popup == 0)
         return false;
-    }
+    QElapsedTimer clock;
+    clock.start();
     QStringList keys;
     for (int i = 0; i <= index; ++i)
         keys << QStringLiteral("Down");

@@ -43,13 +43,16 @@ public:
     // Real input at screen coordinates.
     static void Click(QPoint at, int button = 1);
     static void DoubleClick(QPoint at);
+    static void MoveTo(QPoint at);
     static void Keys(const QStringList& keys);
     static void Type(const QString& text);
     // Gives a window the keyboard, as a window manager gives it to a window the user clicks; Xvfb runs none.
     static void Focus(quint64 window);
+    // Opens a list's context menu with a real right-click and leaves it open; its window, or 0 (with Problem()).
+    quint64 OpenMenu(QPoint at);
     // Opens a list's context menu with a real right-click and picks the item `index` places from the top
-    // (separators not counted) with the arrow keys and Enter, as a person using the keyboard in a menu does;
-    // returns when the menu has gone.
+    // (separators and greyed entries not counted: the arrow keys pass them by) with the arrow keys and Enter, as
+    // a person using the keyboard in a menu does; returns when the menu has gone.
     bool ChooseFromMenu(QPoint at, int index);
     // Lets the program handle what was sent; X input is queued, so this is a short settle, not a check.
     static void Settle(int ms = 300);

@@ -53,6 +53,51 @@ private:
             TPersonSession::Keys({QString::fromLatin1(steps > 0 ? "ctrl+Tab" : "ctrl+shift+Tab")});
         TPersonSession::Settle(200);
     }
+    // The entries of a menu's screenshot, top to bottom: '+' for black text, '-' for greyed text. Separators and
+    // the icons at the left are left out.
+    static QString MenuEntries(const QImage& menu) {
+        QString out;
+        int bandTop = -1;
+        int darkest = 255;
+        int gap = 0;
+        const auto endBand = [&](int bottom) {
+            if (bandTop >= 0 && bottom - bandTop >= 5)
+                out += darkest < 90 ? QLatin1Char('+') : QLatin1Char('-');
+            bandTop = -1;
+            darkest = 255;
+        };
+        for (int y = 2; y < menu.height() - 2; ++y) {
+            int rowDarkest = 255;
+            for (int x = 34; x < menu.width() - 8; ++x)
+                rowDarkest = std::min(rowDarkest, qGray(menu.pixel(x, y)));
+            if (rowDarkest < 200) {
+                if (bandTop < 0)
+                    bandTop = y;
+                darkest = std::min(darkest, rowDarkest);
+                gap = 0;
+            } else if (bandTop >= 0 && ++gap > 3) {
+                endBand(y - gap);
+            }
+        }
+        endBand(menu.height() - 2);
+        return out;
+    }
+
+    // Opens the menu at `at` with a real right-click, reads its entries (MenuEntries) and closes it with Escape.
+    QString EntriesOfMenuAt(QPoint at, const QString& shot = QStringLiteral("menu")) {
+        const quint64 menu = S().OpenMenu(at);
+        if (!menu) {
+            qWarning("%s", qPrintable(S().Problem()));
+            return {};
+        }
+        // The pointer off the menu, so that no entry shows as the one under it.
+        TPersonSession::MoveTo(FScreen.Main.bottomLeft() + QPoint(20, -20));
+        TPersonSession::Settle(200);
+        const QString entries = MenuEntries(TPersonSession::Shoot(menu, shot));
+        TPersonSession::Keys({"Escape"});
+        return S().WaitForWindowCount(1) ? entries : QStringLiteral("menu did not close");
+    }
+
     // Waits for the window with this title; checks its size when one is given and keeps a screenshot.
     quint64 Window(const QString& title, QSize size = {}, const QString& shot = {}) {
         const quint64 window = S().WaitForWindow(title);
@@ -125,10 +170,7 @@ private slots:
         // Plan menus: 试听 添加 修改 删除 启用 禁用 ...; the holiday menu: 添加 修改 删除 启用 禁用 ...
         // With no focused row, a plain tree view would have made the first row (enabled o1, h1; disabled d1)
         // current when the menu closed.
-        QTest::newRow("删除, none focused") << 0 << -1 << 3 << kOncePlans << "";
-        QTest::newRow("禁用, none focused") << 0 << -1 << 5 << kOncePlans << "";
-        QTest::newRow("修改, none focused") << 0 << -1 << 2 << kOncePlans << "";
-        QTest::newRow("daily 启用, none focused") << 1 << -1 << 4 << kDayPlans << "";
+        // (With no focused row those entries are greyed: see theSingleRowEntriesAreGreyedWithNoFocusedRow.)
         QTest::newRow("删除 row 2 of 3") << 0 << 1 << 3 << "o1:已启用|o3:已禁用"
                                          << "";
         QTest::newRow("启用 row 2 of 3") << 0 << 1 << 4 << "o1:已启用|o2:已启用|o3:已禁用"
@@ -136,9 +178,6 @@ private slots:
         QTest::newRow("禁用 row 1 of 3") << 0 << 0 << 5 << "o1:已禁用|o2:已禁用|o3:已禁用"
                                          << "";
         QTest::newRow("修改 row 2 of 3") << 0 << 1 << 2 << kOncePlans << "修改: 一次性定时播放";
-        QTest::newRow("holiday 删除, none focused") << -2 << -1 << 2 << kHolidays << "";
-        QTest::newRow("holiday 禁用, none focused") << -2 << -1 << 4 << kHolidays << "";
-        QTest::newRow("holiday 修改, none focused") << -2 << -1 << 1 << kHolidays << "";
         QTest::newRow("holiday 删除 row 2 of 3") << -2 << 1 << 2 << "h1:已启用|h3:已禁用"
                                                  << "";
         QTest::newRow("holiday 启用 row 2 of 3") << -2 << 1 << 3 << "h1:已启用|h2:已启用|h3:已禁用"
@@ -181,15 +220,72 @@ private slots:
                  (tab == 0 ? after : kOncePlans) + (tab == 1 ? after : kDayPlans) + (holidays ? after : kHolidays));
     }
 
+    // A right-click never focuses a row: with none focused, the entries that act on one row are greyed, so a
+    // person sees before choosing that they would act on nothing. 全部 entries of an empty list are greyed too.
+    void theSingleRowEntriesAreGreyedWithNoFocusedRow_data() {
+        QTest::addColumn<int>("tab");         // 0 one-time plans, 1 daily plans, 3 monthly (empty), -2 holidays
+        QTest::addColumn<int>("focus");       // row chosen with a left click first, -1 for none
+        QTest::addColumn<QString>("entries"); // + can be chosen, - greyed; top to bottom, separators left out
+        // 试听 添加 修改 删除 启用 禁用 启用全部 禁用全部 删除全部 查看某天的播放安排 导出全部计划… 导入计划…
+        QTest::newRow("one-time, none focused") << 0 << -1 << "-+----++++++";
+        QTest::newRow("one-time, row 2 focused") << 0 << 1 << "++++++++++++";
+        QTest::newRow("daily, none focused") << 1 << -1 << "-+----++++++";
+        QTest::newRow("monthly, empty") << 3 << -1 << "-+-------+++";
+        // 添加 修改 删除 启用 禁用 启用全部 禁用全部 删除全部 查看某天的播放安排 导入节假日日历 (.ics)…
+        QTest::newRow("holidays, none focused") << -2 << -1 << "+----+++++";
+        QTest::newRow("holidays, row 1 focused") << -2 << 0 << "++++++++++";
+    }
+    void theSingleRowEntriesAreGreyedWithNoFocusedRow() {
+        QFETCH(int, tab);
+        QFETCH(int, focus);
+        QFETCH(QString, entries);
+        if (tab != 0)
+            GoToTab(tab);
+        if (focus >= 0)
+            TPersonSession::Click(FScreen.Row(focus));
+        const QString name = QStringLiteral("menu-") + QString::fromUtf8(QTest::currentDataTag()).section(',', 0, 0);
+        QCOMPARE(EntriesOfMenuAt(FScreen.Row(2), focus < 0 ? name + "-none" : name), entries);
+        QCOMPARE(Plans("一次性定时播放") + Plans("每天定时播放") + Holidays(), kOncePlans + kDayPlans + kHolidays);
+    }
+
+    // Enter on a list with a focused row does what 修改 does; a double click below the rows does what 添加 does.
+    void enterEditsTheFocusedRowAndADoubleClickBelowTheRowsAdds() {
+        // Opens, is given the keyboard (Xvfb runs no window manager) and is closed with Escape.
+        const auto opens = [this](const QString& title) {
+            const quint64 editor = Window(title);
+            if (!editor)
+                return false;
+            TPersonSession::Focus(editor);
+            TPersonSession::Keys({"Escape"});
+            return S().WaitForWindowCount(1);
+        };
+        TPersonSession::Click(FScreen.Row(1));
+        TPersonSession::Keys({"Return"});
+        QVERIFY(opens("修改: 一次性定时播放"));
+        GoToTab(-2);
+        TPersonSession::Click(FScreen.Row(2));
+        TPersonSession::Keys({"Return"});
+        QVERIFY(opens("修改: 排除节假日"));
+        TPersonSession::DoubleClick(FScreen.Empty());
+        QVERIFY(opens("添加: 排除节假日"));
+        GoToTab(1); // the make-up workdays, built like the holidays
+        TPersonSession::DoubleClick(FScreen.Empty());
+        QVERIFY(opens("添加: 调休上班日"));
+        // Enter with no focused row opens nothing.
+        TPersonSession::Focus(S().MainWindow());
+        TPersonSession::Keys({"Return"});
+        TPersonSession::Settle();
+        QCOMPARE(S().Windows().size(), 1);
+    }
+
     // Switching tabs, Tab and Shift+Tab give a list the focus but choose no row; a list keeps the row chosen in
     // it while other tabs show.
     void tabSwitchesAndTheTabKeyChooseNoRow() {
         TPersonSession::Click(FScreen.Row(0)); // o1
         TPersonSession::Keys({"ctrl+Tab"});    // the daily list
-        Choose(FScreen.Row(1), 3);             // 删除
-        QCOMPARE(Plans("每天定时播放"), kDayPlans);
+        QCOMPARE(EntriesOfMenuAt(FScreen.Row(1)), QStringLiteral("-+----++++++"));
         TPersonSession::Keys({"Tab", "shift+Tab"});
-        Choose(FScreen.Row(1), 4); // 启用
+        QCOMPARE(EntriesOfMenuAt(FScreen.Row(1)), QStringLiteral("-+----++++++"));
         QCOMPARE(Plans("每天定时播放"), kDayPlans);
         TPersonSession::Click(FScreen.FirstTab());
         Choose(FScreen.Row(2), 5); // 禁用 on the one-time list: its chosen row is still o1
@@ -222,8 +318,8 @@ private slots:
             const char* Shot;
             int AddItem;
         } editors[] = {
-            {"添加: 一次性定时播放", {580, 472}, "edit-once", 1}, {"添加: 每天定时播放", {580, 472}, "edit-day", 1},
-            {"添加: 每周定时播放", {580, 472}, "edit-week", 1},   {"添加: 每月定时播放", {580, 472}, "edit-month", 1},
+            {"添加: 一次性定时播放", {580, 472}, "edit-once", 0}, {"添加: 每天定时播放", {580, 472}, "edit-day", 0},
+            {"添加: 每周定时播放", {580, 472}, "edit-week", 0},   {"添加: 每月定时播放", {580, 472}, "edit-month", 0},
             {"添加: 排除节假日", {359, 222}, "edit-holiday", 0},  {"添加: 调休上班日", {359, 258}, "edit-workday", 0},
         };
         TPersonSession::Click(FScreen.Empty());
