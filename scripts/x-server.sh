@@ -25,7 +25,9 @@ start)
     # 24-bit colour so that screenshots show the program's colours exactly; no TCP, only the local socket. No reset
     # when the last client leaves: the tests' xprop and xdotool come and go, and a program connecting during a
     # reset is refused ("could not connect to display").
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$displayfile" </dev/null >"$dir/xvfb.log" 2>&1 &
+    # VELTO_X_SCREEN sets another screen size (a netbook's 1024x600x24, say).
+    Xvfb -displayfd 3 -screen 0 "${VELTO_X_SCREEN:-1280x800x24}" -nolisten tcp -noreset 3>"$displayfile" </dev/null \
+        >"$dir/xvfb.log" 2>&1 &
     echo $! >"$pidfile"
     tries=0
     until [ -s "$displayfile" ] && DISPLAY=":$(cat "$displayfile")" xprop -root >/dev/null 2>&1; do

@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
+
 TfrmMain::TfrmMain(TMainDeps deps, QWidget* parent)
     : QMainWindow(parent), FDeps(deps), FAssembly(deps.Clock, deps.Player), FVolume(deps.Volume),
       FShutdown(deps.Clock, deps.Launcher) {
@@ -45,10 +47,16 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::FormCreate() {
     // Dates and times are always formatted with the fixed forms, so nothing of the user's locale is forced.
     UpdateCaption();
+    // Small enough for a 1024x600 screen: the right column gets smaller below its full height.
+    setMinimumSize(760, 500);
     resize(1085, 715);
-    // The window opens maximized; restored, it comes back at its design size in the middle of the screen.
-    if (const QScreen* area = screen())
-        CenterOver(this, area->availableGeometry());
+    // The window opens maximized; restored, it comes back at its design size (or what the screen has room for,
+    // less its frame) in the middle of the screen.
+    if (const QScreen* area = screen()) {
+        const QRect room = area->availableGeometry();
+        resize(std::min(1085, room.width() - 10), std::min(715, room.height() - 40));
+        CenterOver(this, room);
+    }
     setFont(ProgramFont(16));
     CreateControls();
     CreateMenus();

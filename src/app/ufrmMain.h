@@ -21,6 +21,7 @@ class QTabWidget;
 class QTimer;
 class QTreeView;
 class TAlignedTimer;
+class TElidedLabel;
 class TClock;
 class TDeviceVolume;
 class TMediaPlayer;
@@ -85,6 +86,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -122,6 +124,10 @@ private:
     // A list the due rules read has changed.
     void ScheduleChanged();
     void CreateNextBellLine();
+    // Below the height the right column needs at its full size, its clock, buttons and time displays get
+    // smaller, so that it stays whole on a 1024x600 or 1280x720 screen.
+    void FitRightColumn();
+    bool FCompact = false;
     // 导出全部计划…, 导入计划…, 导入节假日日历 (.ics)… and 导出日志 (CSV)… (ufrmMainTransfer.cpp).
     void CreateTransferItems();
     void ExportAllPlans();
@@ -178,7 +184,7 @@ private:
     TfrmEditHoliday* frmEditHoliday = nullptr;
     TfrmEditWorkday* frmEditWorkday = nullptr;
     TfrmDayPreview* frmDayPreview = nullptr;
-    QLabel* lblNextBell = nullptr;
+    TElidedLabel* lblNextBell = nullptr;
     QLabel* lblAlert = nullptr;
     QMenu* pmTray = nullptr;
     QSystemTrayIcon* FTray = nullptr;

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpacerItem>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -59,6 +60,38 @@ QGroupBox* TimeBox(const QString& name, const QString& caption, QLabel*& label, 
 
 } // namespace
 
+namespace {
+// The least height at which the right column shows at its full size (clock, buttons and displays as designed).
+constexpr int kFullRightColumnHeight = 712;
+// A spacing that gives way when the window is short.
+void AddGap(QVBoxLayout* layout, int height) {
+    layout->addSpacerItem(new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Preferred));
+}
+void SetPixelSize(QWidget* widget, int pixels) {
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    widget->setFont(font);
+}
+} // namespace
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FitRightColumn();
+}
+
+void TfrmMain::FitRightColumn() {
+    const bool compact = height() < kFullRightColumnHeight;
+    if (compact == FCompact)
+        return;
+    FCompact = compact;
+    SetPixelSize(pnlTime, compact ? 20 : 25);
+    for (QLabel* display : {lblRemainingPlan, lblAllTime, lblRemainingTime})
+        SetPixelSize(display, compact ? 26 : 40);
+    for (QPushButton* button : {btnPlay, btnPause, btnStop})
+        button->setIconSize(compact ? QSize(30, 30) : QSize(50, 50));
+    btnSetting->setFixedHeight(compact ? 32 : 42);
+}
+
 void TfrmMain::CreateControls() {
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
@@ -86,7 +119,8 @@ QWidget* TfrmMain::CreateLeftGroup() {
     pgcPlan = new QTabWidget(pnlPlan);
     pgcPlan->setObjectName(QStringLiteral("pgcPlan"));
     QFont tabFont = pgcPlan->font();
-    tabFont.setPixelSize(17);
+    // Small enough for all six captions whole at the design width.
+    tabFont.setPixelSize(14);
     pgcPlan->tabBar()->setFont(tabFont);
     vstOnce = GridList(QStringLiteral("vstOnce"), FLists.FOnceAdapter, pgcPlan);
     vstDay = GridList(QStringLiteral("vstDay"), FLists.FDayAdapter, pgcPlan);
@@ -98,10 +132,16 @@ QWidget* TfrmMain::CreateLeftGroup() {
     pgcPlan->addTab(vstWeek, QStringLiteral("★每周定时播放"));
     pgcPlan->addTab(vstMonth, QStringLiteral("★每月定时播放"));
     pgcPlan->addTab(vstHoliday, QStringLiteral("☆排除节假日"));
+    // Every tab shows, its caption shortened when the window is narrow (whole in its tooltip): scroll arrows
+    // would hide the last tabs.
+    pgcPlan->setUsesScrollButtons(false);
+    pgcPlan->setElideMode(Qt::ElideRight);
     const char* const tabNames[] = {"tbshtOnce", "tbshtDay", "tbshtWeek", "tbshtMonth", "tbshtHoliday"};
     for (int i = 0; i < pgcPlan->count(); ++i)
         pgcPlan->widget(i)->setProperty("tabName", QString::fromLatin1(tabNames[i]));
     CreateWorkdayTab();
+    for (int i = 0; i < pgcPlan->count(); ++i)
+        pgcPlan->setTabToolTip(i, pgcPlan->tabText(i));
     planLayout->addWidget(pgcPlan);
 
     // A panel of the lower part: a tip label over one list.
@@ -154,7 +194,7 @@ QWidget* TfrmMain::CreateRightGroup() {
     pnlTime->setFont(clockFont);
     (new QVBoxLayout(gbTime))->addWidget(pnlTime);
     layout->addWidget(gbTime);
-    layout->addSpacing(24);
+    AddGap(layout, 24);
 
     auto* gbPlay = new QGroupBox(QStringLiteral("播放控制"), gbRight);
     gbPlay->setObjectName(QStringLiteral("gbPlay"));
@@ -193,12 +233,12 @@ QWidget* TfrmMain::CreateRightGroup() {
     trckbrRight = volumeRow(QStringLiteral("lblVolumeRight"), QStringLiteral("右"), QStringLiteral("trckbrRight"),
                             QStringLiteral("调整右声道"));
     layout->addWidget(gbPlay);
-    layout->addSpacing(24);
+    AddGap(layout, 24);
     layout->addWidget(
         TimeBox(QStringLiteral("gbRemainingPlan"), QStringLiteral("当前计划－结束时间"), lblRemainingPlan, gbRight));
-    layout->addSpacing(12);
+    AddGap(layout, 12);
     layout->addWidget(TimeBox(QStringLiteral("gbAllTime"), QStringLiteral("当前音乐－持续时间"), lblAllTime, gbRight));
-    layout->addSpacing(12);
+    AddGap(layout, 12);
     layout->addWidget(
         TimeBox(QStringLiteral("gbRemainingTime"), QStringLiteral("当前音乐－剩余时间"), lblRemainingTime, gbRight));
     layout->addStretch(1);

@@ -5,6 +5,7 @@
 #include "uDayPreview.h"
 #include "uMenuHelper.h"
 #include "uMessages.h"
+#include "uWindowHelpers.h"
 #include "ufrmDayPreview.h"
 
 #include <QGroupBox>
@@ -38,16 +39,13 @@ void TfrmMain::ScheduleChanged() {
 
 void TfrmMain::CreateNextBellLine() {
     auto* gbTime = findChild<QGroupBox*>(QStringLiteral("gbTime"));
-    lblNextBell = new QLabel(gbTime);
+    // One line: a long plan name is shortened, whole in the tooltip.
+    lblNextBell = new TElidedLabel(gbTime);
     lblNextBell->setObjectName(QStringLiteral("lblNextBell"));
-    lblNextBell->setTextFormat(Qt::PlainText);
     lblNextBell->setAlignment(Qt::AlignCenter);
-    lblNextBell->setWordWrap(true);
     QFont font = lblNextBell->font();
     font.setPixelSize(13);
     lblNextBell->setFont(font);
-    // Room for two lines: a wrapped label gets no more height than the layout first gives it.
-    lblNextBell->setMinimumHeight(QFontMetrics(font).lineSpacing() * 2 + 2);
     gbTime->layout()->addWidget(lblNextBell);
 
     // What keeps the schedule from its store (plans not loaded, a log that cannot be written); hidden otherwise.
@@ -119,12 +117,12 @@ void TfrmMain::UpdateNextBell() {
         // Plans not read yet are not a day without bells: the alert line says what is wrong.
         const bool unread = !FScheduler.Loaded() && !FScheduler.Alert().isEmpty();
         const QString text = unread ? QString() : NextBellText(bell, now.date());
-        lblNextBell->setText(text);
+        lblNextBell->SetFullText(text);
         if (FTray)
             FTray->setToolTip(text);
     });
 }
 
 QString TfrmMain::NextBellLine() const {
-    return lblNextBell->text();
+    return lblNextBell->FullText();
 }

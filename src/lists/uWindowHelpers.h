@@ -23,3 +23,18 @@ template <typename T> T* MakeControl(QWidget* parent, const QString& name, int l
 void CenterOver(QWidget* window, const QRect& area);
 // Brings an open window to the front, out of the task bar when it was minimised.
 void BringToFront(QWidget* window);
+
+// A one-line label that shortens a text too long for it with "…" and shows the whole text in its tooltip then.
+class TElidedLabel final : public QLabel {
+public:
+    explicit TElidedLabel(QWidget* parent = nullptr);
+    void SetFullText(const QString& text);
+    const QString& FullText() const { return FFullText; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Elide();
+    QString FFullText;
+};

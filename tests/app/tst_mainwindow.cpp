@@ -113,13 +113,47 @@ private slots:
         TWindowFixture f;
         f.Create();
         const QRect normal = f.Window->normalGeometry().isValid() ? f.Window->normalGeometry() : f.Window->geometry();
-        QCOMPARE(normal.size(), QSize(1085, 715));
+        // The design size, or what the screen has room for, less the window's frame.
+        const QRect room = f.Window->screen()->availableGeometry();
+        QCOMPARE(normal.size(), QSize(std::min(1085, room.width() - 10), std::min(715, room.height() - 40)));
         const QPoint offset = normal.center() - f.Window->screen()->availableGeometry().center();
         QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
         f.Window->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(f.Window.get()));
         f.Window->showNormal();
         QTRY_COMPARE(f.Window->geometry().center(), normal.center());
+    }
+
+    // A school's netbook (1024x600) or a small monitor (1280x720), less a panel and the title bar: the window
+    // fits, the right column stays whole and every tab of the plans shows.
+    void theWindowFitsSmallScreens_data() {
+        QTest::addColumn<QSize>("room");
+        QTest::newRow("1024x600") << QSize(1014, 540);
+        QTest::newRow("1280x720") << QSize(1270, 660);
+    }
+    void theWindowFitsSmallScreens() {
+        QFETCH(QSize, room);
+        TWindowFixture f;
+        f.Show();
+        QVERIFY(f.Window->minimumSize().width() <= room.width() && f.Window->minimumSize().height() <= room.height());
+        f.Window->resize(room);
+        QTRY_COMPARE(f.Window->size(), room);
+        QCoreApplication::processEvents();
+        // What the widgets need at this size fits in it: nothing is squeezed below its least size.
+        const QSize least = f.Window->minimumSizeHint();
+        QVERIFY2(least.width() <= room.width() && least.height() <= room.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+        auto* settings = f.Find<QPushButton>("btnSetting");
+        const QRect button(settings->mapTo(f.Window.get(), QPoint(0, 0)), settings->size());
+        QVERIFY2(f.Window->rect().contains(button), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                   .arg(button.x())
+                                                                   .arg(button.y())
+                                                                   .arg(button.width())
+                                                                   .arg(button.height())));
+        auto* tabs = f.Find<QTabWidget>("pgcPlan")->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            QVERIFY2(tabs->rect().contains(tabs->tabRect(i)), qPrintable(tabs->tabText(i)));
+        QVERIFY(f.Find<QTreeView>("vstLog")->height() >= 60);
     }
 
     void logTimeColumnShowsTheWholeTime() {

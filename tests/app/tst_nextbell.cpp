@@ -17,20 +17,29 @@ private slots:
         f.AddPlan("每月定时播放", "月末", "每月 30 号", "17:00:00");
         f.Show();
         auto* line = f.Find<QLabel>("lblNextBell");
-        QCOMPARE(line->text(), "下一次播放: 今天 08:00:00 上课铃");
-        QCOMPARE(f.Window->NextBellLine(), line->text());
+        QCOMPARE(f.Window->NextBellLine(), "下一次播放: 今天 08:00:00 上课铃");
+        // One line: shortened to the column's width when it must be, whole in the tooltip then.
+        const auto shownRightly = [&] {
+            const QString whole = f.Window->NextBellLine();
+            const QString shown = line->text();
+            if (shown == whole)
+                return line->toolTip().isEmpty();
+            return shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1)) && line->toolTip() == whole &&
+                   line->fontMetrics().horizontalAdvance(shown) <= line->contentsRect().width();
+        };
+        QVERIFY(shownRightly());
 
         // The bell's own second has started it: the line moves on with the clock tick.
         f.Clock.Set(QDateTime(QDate(2016, 9, 30), QTime(8, 0)));
         f.Window->tmrDateTimeTimer();
-        QCOMPARE(line->text(), "下一次播放: 今天 17:00:00 月末");
+        QCOMPARE(f.Window->NextBellLine(), "下一次播放: 今天 17:00:00 月末");
         f.Clock.Set(QDateTime(QDate(2016, 9, 30), QTime(23, 59, 59)));
         f.Window->tmrDateTimeTimer();
-        QCOMPARE(line->text(), "下一次播放: 明天 08:00:00 上课铃");
+        QCOMPARE(f.Window->NextBellLine(), "下一次播放: 明天 08:00:00 上课铃");
         // Across midnight, with no change of the lists: tomorrow has become today.
         f.Clock.Set(QDateTime(QDate(2016, 10, 1), QTime(0, 0, 0)));
         f.Window->tmrDateTimeTimer();
-        QCOMPARE(line->text(), "下一次播放: 今天 08:00:00 上课铃");
+        QCOMPARE(f.Window->NextBellLine(), "下一次播放: 今天 08:00:00 上课铃");
 
         // A holiday over the whole National Day week, added in its editor, moves the bell past it.
         f.Trigger("mniAddHoliday");
@@ -40,22 +49,23 @@ private slots:
         holiday->findChild<QDateEdit*>("deEndDate")->setDate(QDate(2016, 10, 7));
         QTest::mouseClick(holiday->findChild<QPushButton*>("btnOk"), Qt::LeftButton);
         f.Window->tmrDateTimeTimer();
-        QCOMPARE(line->text(), "下一次播放: 2016-10-08 08:00:00 上课铃");
+        QCOMPARE(f.Window->NextBellLine(), "下一次播放: 2016-10-08 08:00:00 上课铃");
+        QVERIFY(shownRightly());
         // A make-up workday inside the week brings it forward.
         f.AddWorkday("补班", "2016-10-02", "星期一");
         f.Window->Lists().FWorkdayAdapter.SetFocusedRow(-1);
         f.Trigger("mniEnableAllWorkday"); // reloads the list
         f.Window->tmrDateTimeTimer();
-        QCOMPARE(line->text(), "下一次播放: 明天 08:00:00 上课铃");
+        QCOMPARE(f.Window->NextBellLine(), "下一次播放: 明天 08:00:00 上课铃");
 
         // Everything disabled through the menus: none.
         f.Trigger("mniDisableAllDay");
         f.Trigger("mniDisableAllMonth");
         f.Window->tmrDateTimeTimer();
-        QCOMPARE(line->text(), "下一次播放: 无");
+        QCOMPARE(f.Window->NextBellLine(), "下一次播放: 无");
         f.Trigger("mniEnableAllMonth");
         f.Window->tmrDateTimeTimer();
-        QCOMPARE(line->text(), "下一次播放: 2016-10-30 17:00:00 月末");
+        QCOMPARE(f.Window->NextBellLine(), "下一次播放: 2016-10-30 17:00:00 月末");
         f.Save(f.Window.get(), "next-bell.png");
     }
 

@@ -3,6 +3,9 @@
 #include "uPlanRow.h"
 #include "uRequired.h"
 
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -21,7 +24,9 @@ struct TScreen {
     // Inside the list, below its rows: opens the list's menu without touching a row.
     QPoint Empty() const { return Row(6); }
     QPoint FirstTab() const { return {Main.left() + 40, FirstRow - 2 * kRowHeight - 6}; }
-    QPoint SettingsButton() const { return {Main.right() - 5 - 110, Main.bottom() - 5 - 21}; }
+    QPoint SettingsButton() const { return SettingsButtonOf(Main); }
+    // The middle of 系统设置 in a main window at `main`, of whatever size (the button is at least 32 high).
+    static QPoint SettingsButtonOf(const QRect& main) { return {main.right() - 5 - 110, main.bottom() - 5 - 15}; }
 };
 
 } // namespace
@@ -303,6 +308,47 @@ private slots:
         TPersonSession::Settle();
         QCOMPARE(Plans("每天定时播放").section('|', 0, 1), "d1:已禁用|d2:已禁用");
         QVERIFY2(Plans("每天定时播放").section('|', 2).startsWith("x3:"), qPrintable(Plans("每天定时播放")));
+    }
+
+    // A netbook's screen and a small monitor: the window fits on the screen, with its right column whole.
+    void theWindowFitsSmallScreens_data() {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1024x600") << QSize(1024, 600);
+        QTest::newRow("1280x720") << QSize(1280, 720);
+    }
+    void theWindowFitsSmallScreens() {
+        QFETCH(QSize, screen);
+        cleanup(); // this test brings its own X server
+        const QTemporaryDir dir;
+        const QString script = QStringLiteral(VELTO_SOURCE_DIR "/scripts/x-server.sh");
+        QProcess start;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELTO_X_SCREEN", QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()));
+        start.setProcessEnvironment(env);
+        start.start(script, {"start", dir.path()});
+        QVERIFY(start.waitForFinished(15000) && start.exitCode() == 0);
+        const QString display = QString::fromUtf8(start.readAllStandardOutput()).section('\'', 1, 1);
+        QVERIFY2(display.startsWith(':'), qPrintable(display));
+        const QByteArray before = qgetenv("VELTO_TEST_DISPLAY");
+        qputenv("VELTO_TEST_DISPLAY", display.toUtf8());
+        const auto restore = qScopeGuard([&] {
+            FSession.reset();
+            qputenv("VELTO_TEST_DISPLAY", before);
+            QProcess::execute(script, {"stop", dir.path()});
+        });
+        FSession = std::make_unique<TPersonSession>();
+        QVERIFY2(S().Start(), qPrintable(S().Problem()));
+        TPersonSession::Settle(1100);
+        const QRect main = TPersonSession::Geometry(S().MainWindow());
+        QVERIFY2(
+            QRect(QPoint(0, 0), screen).contains(main),
+            qPrintable(QStringLiteral("%1,%2 %3x%4").arg(main.x()).arg(main.y()).arg(main.width()).arg(main.height())));
+        const QImage shot = TPersonSession::Shoot(
+            S().MainWindow(), QStringLiteral("main-window-%1x%2").arg(screen.width()).arg(screen.height()));
+        QCOMPARE(shot.size(), main.size());
+        // 系统设置 at the bottom of the right column is on the screen: its button face is in the bottom right.
+        TPersonSession::Click(FScreen.SettingsButtonOf(main));
+        QVERIFY(Window("系统设置"));
     }
 
     // Every title exactly as the program sets it, read from the X server; a screenshot of every window.
