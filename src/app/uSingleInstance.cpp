@@ -58,8 +58,9 @@ qint64 FlockHolder(ino_t inode) {
     if (!locks.open(QIODevice::ReadOnly))
         return 0;
     // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"
-    while (!locks.atEnd()) {
-        const QList<QByteArray> fields = locks.readLine().simplified().split(' ');
+    // Read whole: a /proc file tells no size, so it is at its end before the first read.
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 6 || fields.at(1) != "FLOCK")
             continue;
         const QList<QByteArray> device = fields.at(5).split(':');
@@ -176,6 +177,11 @@ TSingleInstance::TClaim TSingleInstance::Claim() {
     }
     if (AskToShow(kAskMs) == TAsked::Shown)
         return TClaim::Shown;
+    // Held, without an answer, by a process that is no copy of this program: its lock means nothing here. The
+    // file is replaced; that process keeps its lock on the old one.
+    if (FHolder > 0 && !IsCopyOfThisProgram(FHolder) && unlink(Native(FLockPath).constData()) == 0 &&
+        TakeLock() == TLock::Mine)
+        return Listen();
     FProblem = QStringLiteral("本程序的另一个副本（进程 %1）正在使用数据文件夹 %2，但它没有响应。\r"
                               "请结束该进程（或重新启动电脑）后再启动本程序。")
                    .arg(FHolder)
@@ -189,10 +195,10 @@ TSingleInstance::TLock TSingleInstance::TakeLock() {
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
         // Never through a link: the lock file is made here, 0600, whatever the umask.
         int fd = open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EACCES)
+        int error = errno;
+        if (fd < 0 && error == EACCES)
             fd = open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); // a lock needs no write access
         if (fd < 0) {
-            const int error = errno;
             struct stat info {};
             if (lstat(path.constData(), &info) != 0) {
                 // Nothing there, and nothing can be made: the folder is missing or read-only.
@@ -217,7 +223,7 @@ TSingleInstance::TLock TSingleInstance::TakeLock() {
             return TLock::Failed;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
+            error = errno;
             close(fd);
             if (error != EWOULDBLOCK) {
                 FProblem =
@@ -226,10 +232,6 @@ TSingleInstance::TLock TSingleInstance::TakeLock() {
                 return TLock::Failed;
             }
             FHolder = FlockHolder(info.st_ino);
-            // Held by a process that is no copy of this program: its lock means nothing here. The file is
-            // replaced; that process keeps its lock on the old one.
-            if (FHolder > 0 && !IsCopyOfThisProgram(FHolder) && unlink(path.constData()) == 0)
-                continue;
             return TLock::Held;
         }
         // Another start may have replaced the file between the open and the lock: only the file the path names
@@ -337,7 +339,9 @@ void TSingleInstance::OnConnection() {
                 drop();
                 return;
             }
+            // Sent now: showing the window may keep the event loop busy for a while.
             socket->write(kShown);
+            socket->flush();
             socket->disconnectFromServer();
             emit ShowRequested();
         };
