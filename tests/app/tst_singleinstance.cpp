@@ -28,7 +28,7 @@
 namespace {
 
 const QString kHolder = QStringLiteral(VELTO_BIN_DIR "/instance_holder");
-const QString kSquatter = QStringLiteral(VELTO_BIN_DIR "/socket_squatter");
+const QString kStranger = QStringLiteral(VELTO_BIN_DIR "/socket_stranger");
 const QString kLockName = QStringLiteral("veltoTimingPlayMusic.lock");
 
 // A process started from the test whose output is collected as it comes.
@@ -337,7 +337,8 @@ private slots:
         const QByteArray runtime = QFile::encodeName(FRuntime.path());
         QCOMPARE(chown(runtime.constData(), nobody->pw_uid, nobody->pw_gid), 0);
         TChild squatter;
-        QVERIFY(squatter.Start(kSquatter, {socket, QString::number(nobody->pw_uid), QString::number(nobody->pw_gid)}));
+        QVERIFY(squatter.Start(kStranger, {QStringLiteral("listen"), socket, QString::number(nobody->pw_uid),
+                                           QString::number(nobody->pw_gid)}));
         const bool listening = squatter.Printed("listening\n");
         QCOMPARE(chown(runtime.constData(), 0, 0), 0);
         QVERIFY(listening);
@@ -362,6 +363,34 @@ private slots:
         QVERIFY(squatter.Printed("heard "));
         // The stranger heard nothing at all: the connection was dropped before a byte was sent.
         QCOMPARE(squatter.Count("heard 0\n"), squatter.Count("heard "));
+    }
+
+    // A request from another user is closed unanswered.
+    void requestOfAnotherUserIsNotHeard() {
+        if (geteuid() != 0)
+            QSKIP("needs root to connect as another user");
+        const passwd* nobody = getpwnam("nobody");
+        QVERIFY(nobody);
+        TChild holder;
+        QVERIFY(holder.Start(kHolder, {FData}));
+        QVERIFY(holder.Printed("claimed\n"));
+        const QString socket = TSingleInstance(FData).SocketPath();
+        // Only the folder keeps strangers from the socket; opened here, the copy's own check is what remains.
+        QVERIFY(QFile::setPermissions(FRuntime.path(), QFileDevice::Permissions(0x7711)));
+        QVERIFY(QFile::setPermissions(socket, QFileDevice::Permissions(0x6666)));
+        TChild stranger;
+        QVERIFY(stranger.Start(kStranger, {QStringLiteral("ask"), socket, QString::number(nobody->pw_uid),
+                                           QString::number(nobody->pw_gid)}));
+        const bool ended = stranger.Process.waitForFinished(10000);
+        QVERIFY(QFile::setPermissions(FRuntime.path(), QFileDevice::Permissions(0x7700)));
+        QVERIFY(ended);
+        QCOMPARE(stranger.Process.exitCode(), 0);
+        QCOMPARE(stranger.Process.readAllStandardOutput(), QByteArray("answer 0\n"));
+        // A request of its own user, right after, is shown: the stranger's was not.
+        TChild second;
+        QVERIFY(second.Start(kHolder, {FData}));
+        QVERIFY(holder.Printed("shown\n"));
+        QCOMPARE(holder.Count("shown\n"), 1);
     }
 
     // A connection that sends a line without end is dropped after a few bytes, never read into memory.
