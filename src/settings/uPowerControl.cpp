@@ -135,7 +135,10 @@ QTime ReadTimeSetting(const TIniFile& ini, const QString& key) {
 }
 
 TPowerSettings ReadPowerSettings() {
-    const TIniFile ini(kConfigFile);
+    return ReadPowerSettings(TIniFile(kConfigFile));
+}
+
+TPowerSettings ReadPowerSettings(const TIniFile& ini) {
     TPowerSettings s;
     bool* const switches[] = {&s.FShutdown1, &s.FShutdown2, &s.FShutdown3, &s.FRestart1, &s.FRestart2, &s.FRestart3};
     QTime* const times[] = {&s.FShutTime1, &s.FShutTime2, &s.FShutTime3, &s.FRestTime1, &s.FRestTime2, &s.FRestTime3};
@@ -181,7 +184,11 @@ TShutdownTimer::TShutdownTimer(const TClock& clock, TCommandLauncher& launcher) 
 }
 
 void TShutdownTimer::LoadPowerSettings() {
-    FSettings = ReadPowerSettings();
+    LoadPowerSettings(TIniFile(kConfigFile));
+}
+
+void TShutdownTimer::LoadPowerSettings(const TIniFile& ini) {
+    FSettings = ReadPowerSettings(ini);
 }
 
 void TShutdownTimer::Tick() {

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QProcess;
+class TIniFile;
 class TClock;
 
 // Starts system commands without a shell and without waiting for them. A command that cannot be found, cannot
@@ -92,6 +93,8 @@ struct TPowerSettings {
 // Reads the twelve keys of section "Main" of the settings file in one reading (switches default off, times
 // 00:00:00).
 TPowerSettings ReadPowerSettings();
+// The same from a reading of the settings file made by the caller (one reading for all the keys it loads).
+TPowerSettings ReadPowerSettings(const TIniFile& ini);
 
 // Shuts the computer down or restarts it at the set times of day, after a confirmation that can abort.
 // The main window owns one, calls LoadPowerSettings at start-up and after each save of the settings
@@ -101,6 +104,7 @@ public:
     TShutdownTimer(const TClock& clock, TCommandLauncher& launcher);
 
     void LoadPowerSettings();
+    void LoadPowerSettings(const TIniFile& ini);
     const TPowerSettings& Settings() const { return FSettings; }
 
     // One tick: the shutdown check, then the restart check, both against one reading of the clock.
