@@ -7,6 +7,7 @@
 #include "uClock.h"
 #include "uErrorLog.h"
 #include "uPowerControl.h"
+#include "uQuitSignals.h"
 #include "uSingleInstance.h"
 #include "uWidgetMessages.h"
 #include "uWindowHelpers.h"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QDir>
+
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
     {
@@ -32,17 +35,31 @@ int main(int argc, char* argv[]) {
     // The main window asks before it closes; closing other windows only hides them.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // An installed program keeps its Data folder in the user's home, where nothing has made it yet.
-    QDir().mkpath(AppFile(QStringLiteral("Data")));
-    // A second start on the same Data folder shows the running copy instead: two copies would ring every
-    // bell twice.
-    TSingleInstance instance(AppFile(QStringLiteral("Data")));
-    if (!instance.Claim()) {
-        return 0;
-    }
+    // SIGTERM (a log-off, systemd, kill), SIGINT and SIGHUP leave exec() as a quit does: the lock and the socket
+    // are removed on the way out.
+    QuitOnTerminationSignals();
 
     TWidgetMessages messages;
     SetMessages(&messages);
+    // An installed program keeps its Data folder in the user's home, where nothing has made it yet.
+    MakeDataFolder(AppFile(QStringLiteral("Data")));
+    // A second start on the same Data folder shows the running copy instead: two copies would ring every
+    // bell twice.
+    TSingleInstance instance(AppFile(QStringLiteral("Data")));
+    switch (instance.Claim()) {
+    case TSingleInstance::TClaim::Mine:
+        break;
+    case TSingleInstance::TClaim::Shown:
+        SetMessages(nullptr);
+        return 0;
+    case TSingleInstance::TClaim::Failed:
+        // Said on stderr as well: a start from a terminal or a unit leaves it in the journal.
+        std::fprintf(stderr, "%s\n", qUtf8Printable(QString(instance.Problem()).replace(u'\r', u'\n')));
+        messages.ShowError(instance.Problem());
+        SetMessages(nullptr);
+        return 1;
+    }
+
     TSystemClock clock;
     SetErrorLogClock(&clock);
     SetErrorLogSecret(DatabaseKey());

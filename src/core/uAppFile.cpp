@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 QString gFolder;
@@ -46,4 +51,26 @@ QString UserDataRoot() {
 
 QString InstalledProgramFolder() {
     return QStringLiteral(VELTO_INSTALL_BINDIR);
+}
+
+bool MakeDataFolder(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    QDir().mkpath(info.absolutePath());
+    const QByteArray native = QFile::encodeName(path);
+    if (mkdir(native.constData(), 0700) == 0)
+        chmod(native.constData(), 0700);
+    return QFileInfo(path).isDir();
+}
+
+int OpenDataFile(const QString& path, int flags) {
+    const QByteArray native = QFile::encodeName(path);
+    const int common = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | flags;
+    const int made = open(native.constData(), common | O_CREAT | O_EXCL, 0600);
+    if (made >= 0) {
+        fchmod(made, 0600); // the umask may have taken the owner's rights
+        return made;
+    }
+    return errno == EEXIST ? open(native.constData(), common) : -1;
 }

@@ -21,3 +21,13 @@ QString UserDataRoot();
 
 // The folder the package installs the program into.
 QString InstalledProgramFolder();
+
+// Makes the Data folder (and the folders above it) when missing: 0700, whatever the umask, since it holds the
+// database, its key's settings and the error log. An existing folder keeps its mode. False when it is not there
+// afterwards.
+bool MakeDataFolder(const QString& path);
+
+// Opens (making it when missing) a file of the Data folder for writing, never through a symbolic link; a file it
+// makes is 0600, whatever the umask. flags: O_APPEND, O_TRUNC and the like, added to O_WRONLY | O_CREAT. The
+// descriptor, or -1 with errno set.
+int OpenDataFile(const QString& path, int flags);

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -76,9 +78,14 @@ void LogError(const QString& source, const QString& text) {
     const QByteArray line = ErrorLogLine(now, source, text).toUtf8() + '\n';
     const QString file = ErrorLogFile();
     Rotate(file, line.size());
-    QFile out(file);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Append))
-        out.write(line);
+    // The log lives in the Data folder: made 0600, like every file there.
+    if (const int fd = OpenDataFile(file, O_APPEND); fd >= 0) {
+        QFile out;
+        if (out.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+            out.write(line);
+        else
+            close(fd);
+    }
     // Under a systemd unit stderr is the journal: "<3>" gives the line the error priority there.
     if (qEnvironmentVariableIsSet("JOURNAL_STREAM")) {
         std::fputs("<3>", stderr);

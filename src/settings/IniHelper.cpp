@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -82,56 +83,6 @@ std::optional<TKeyValue> KeyValue(const QByteArray& content) {
     return TKeyValue{content.left(equal).trimmed(), content.mid(equal + 1).trimmed()};
 }
 
-bool SameName(const QByteArray& a, const QByteArray& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// Where a key is, or where it would go: the first section of that name and its first such key.
-struct TPlace {
-    int SectionLine = -1;  // header line, -1 when the section is missing
-    int KeyLine = -1;      // -1 when the key is missing
-    int LastBodyLine = -1; // last non-blank line of the section (its header when the body is empty)
-};
-
-TPlace Find(const std::vector<TLine>& lines, const QByteArray& section, const QByteArray& ident) {
-    TPlace place;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const QByteArray content = Content(lines, i);
-        if (const auto name = SectionName(content)) {
-            if (place.SectionLine >= 0)
-                break;
-            if (SameName(*name, section))
-                place.SectionLine = place.LastBodyLine = int(i);
-            continue;
-        }
-        if (place.SectionLine < 0 || content.isEmpty())
-            continue;
-        place.LastBodyLine = int(i);
-        if (const auto kv = KeyValue(content); kv && SameName(kv->Key, ident)) {
-            place.KeyLine = int(i);
-            break;
-        }
-    }
-    return place;
-}
-
-// The key's value; nullopt when the file or key is missing. error is set when the file cannot be read.
-std::optional<QString> ReadValue(const QString& section, const QString& ident, const QString& fileName, bool& error) {
-    std::vector<TLine> lines;
-    const TReadResult result = ReadLines(IniFilePath(fileName), lines);
-    error = result == TReadResult::Error;
-    if (result != TReadResult::Ok)
-        return std::nullopt;
-    const TPlace place = Find(lines, section.toUtf8(), ident.toUtf8());
-    if (place.KeyLine < 0)
-        return std::nullopt;
-    QByteArray value = KeyValue(Content(lines, size_t(place.KeyLine)))->Value;
-    // A value may stand in double quotes, as some editors write it; the quotes are not part of it.
-    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-        value = value.mid(1, value.size() - 2);
-    return QString::fromUtf8(value);
-}
-
 std::optional<int> ParseInteger(const QString& text) {
     bool ok = false;
     int value = 0;
@@ -142,15 +93,6 @@ std::optional<int> ParseInteger(const QString& text) {
     else
         value = text.toInt(&ok, 10);
     return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-std::optional<QTime> ParseTime(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2}):(\\d{1,2}):(\\d{1,2})$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QTime time(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    return time.isValid() ? std::optional<QTime>(time) : std::nullopt;
 }
 
 QByteArray NewLineOf(const std::vector<TLine>& lines) {
@@ -166,7 +108,146 @@ void InsertLine(std::vector<TLine>& lines, size_t at, const QByteArray& text, co
     lines.insert(lines.begin() + qsizetype(at), TLine{text, eol});
 }
 
+// A value may stand in double quotes, as some editors write it; the quotes are not part of it.
+QString Unquoted(QByteArray value) {
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+        value = value.mid(1, value.size() - 2);
+    return QString::fromUtf8(value);
+}
+
+QByteArray Folded(const QByteArray& name) {
+    return name.toLower();
+}
+
 } // namespace
+
+struct TIniFile::TData {
+    // Where a section is: its last non-blank line (its header when the body is empty), and the line of each of its
+    // keys (the first of a name). Only the first section of a name counts, as only its first key does.
+    struct TSection {
+        int LastBody = -1;
+        QHash<QByteArray, int> Keys;
+    };
+
+    QString Path;
+    TReadResult State = TReadResult::Missing;
+    std::vector<TLine> Lines;
+    QHash<QByteArray, TSection> Sections; // by folded name
+
+    void Index() {
+        Sections.clear();
+        QByteArray current; // folded name of the section being read; empty outside a section that counts
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            const QByteArray content = Content(Lines, i);
+            if (const auto name = SectionName(content)) {
+                current = Sections.contains(Folded(*name)) ? QByteArray() : Folded(*name);
+                if (!current.isEmpty())
+                    Sections.insert(current, TSection{int(i), {}});
+                continue;
+            }
+            if (current.isEmpty() || content.isEmpty())
+                continue;
+            TSection& section = Sections[current];
+            section.LastBody = int(i);
+            if (const auto kv = KeyValue(content); kv && !section.Keys.contains(Folded(kv->Key)))
+                section.Keys.insert(Folded(kv->Key), int(i));
+        }
+    }
+
+    // The raw value of a key; nullopt when the file or the key is missing.
+    std::optional<QByteArray> Value(const QString& section, const QString& ident) const {
+        const auto found = Sections.constFind(Folded(section.toUtf8()));
+        if (found == Sections.constEnd())
+            return std::nullopt;
+        const auto key = found->Keys.constFind(Folded(ident.toUtf8()));
+        if (key == found->Keys.constEnd())
+            return std::nullopt;
+        return KeyValue(Content(Lines, size_t(key.value())))->Value;
+    }
+};
+
+TIniFile::TIniFile(const QString& fileName) : FData(std::make_unique<TData>()) {
+    FData->Path = IniFilePath(fileName);
+    FData->State = ReadLines(FData->Path, FData->Lines);
+    FData->Index();
+}
+
+TIniFile::~TIniFile() = default;
+TIniFile::TIniFile(TIniFile&&) noexcept = default;
+TIniFile& TIniFile::operator=(TIniFile&&) noexcept = default;
+
+bool TIniFile::Failed() const {
+    return FData->State == TReadResult::Error;
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const {
+    if (Failed())
+        return {};
+    const std::optional<QByteArray> value = FData->Value(section, ident);
+    return value ? Unquoted(*value) : defaultValue;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& ident, bool defaultValue) const {
+    if (Failed())
+        return false;
+    const std::optional<QByteArray> value = FData->Value(section, ident);
+    const std::optional<int> number = value ? ParseInteger(Unquoted(*value)) : std::nullopt;
+    return number ? *number != 0 : defaultValue;
+}
+
+QTime TIniFile::ReadTime(const QString& section, const QString& ident, const QTime& defaultValue) const {
+    if (Failed())
+        return QTime(0, 0, 0);
+    const std::optional<QByteArray> value = FData->Value(section, ident);
+    const std::optional<QTime> time = value ? IniTime(Unquoted(*value)) : std::nullopt;
+    return time.value_or(defaultValue);
+}
+
+void TIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
+    std::vector<TLine>& lines = FData->Lines;
+    const QByteArray key = ident.toUtf8();
+    const QByteArray eol = NewLineOf(lines);
+    const auto found = FData->Sections.constFind(Folded(section.toUtf8()));
+    if (found != FData->Sections.constEnd()) {
+        if (const auto line = found->Keys.constFind(Folded(key)); line != found->Keys.constEnd()) {
+            // Keep the key as the file spells it; only the value changes.
+            TLine& text = lines[size_t(line.value())];
+            const qsizetype equal = text.Text.indexOf('=');
+            text.Text = text.Text.left(equal).trimmed() + '=' + value.toUtf8();
+            return;
+        }
+        InsertLine(lines, size_t(found->LastBody) + 1, key + '=' + value.toUtf8(), eol);
+    } else {
+        InsertLine(lines, lines.size(), '[' + section.toUtf8() + ']', eol);
+        InsertLine(lines, lines.size(), key + '=' + value.toUtf8(), eol);
+    }
+    FData->Index();
+}
+
+bool TIniFile::Save() {
+    const QString& path = FData->Path;
+    if (FData->State == TReadResult::Error || (FData->State == TReadResult::Ok && !QFileInfo(path).isWritable()))
+        return false;
+    QByteArray data;
+    for (const TLine& line : FData->Lines)
+        data += line.Text + line.Eol;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The settings are the user's alone, whatever the umask or an earlier file allowed.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(data);
+    return file.commit();
+}
+
+std::optional<QTime> IniTime(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,2}):(\\d{1,2}):(\\d{1,2})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QTime time(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    return time.isValid() ? std::optional<QTime>(time) : std::nullopt;
+}
 
 QString IniFilePath(const QString& fileName) {
     return fileName == kConfigFile ? AppFile(fileName) : fileName;
@@ -174,60 +255,21 @@ QString IniFilePath(const QString& fileName) {
 
 QString IniReadString(const QString& section, const QString& ident, const QString& defaultValue,
                       const QString& fileName) {
-    bool error = false;
-    const std::optional<QString> value = ReadValue(section, ident, fileName, error);
-    if (error)
-        return {};
-    return value.value_or(defaultValue);
+    return TIniFile(fileName).ReadString(section, ident, defaultValue);
 }
 
 bool IniReadBool(const QString& section, const QString& ident, bool defaultValue, const QString& fileName) {
-    bool error = false;
-    const std::optional<QString> value = ReadValue(section, ident, fileName, error);
-    if (error)
-        return false;
-    const std::optional<int> number = value ? ParseInteger(*value) : std::nullopt;
-    return number ? *number != 0 : defaultValue;
+    return TIniFile(fileName).ReadBool(section, ident, defaultValue);
 }
 
 QTime IniReadTime(const QString& section, const QString& ident, const QTime& defaultValue, const QString& fileName) {
-    bool error = false;
-    const std::optional<QString> value = ReadValue(section, ident, fileName, error);
-    if (error)
-        return QTime(0, 0, 0);
-    const std::optional<QTime> time = value ? ParseTime(*value) : std::nullopt;
-    return time.value_or(defaultValue);
+    return TIniFile(fileName).ReadTime(section, ident, defaultValue);
 }
 
 bool IniWriteString(const QString& section, const QString& ident, const QString& value, const QString& fileName) {
-    const QString path = IniFilePath(fileName);
-    std::vector<TLine> lines;
-    const TReadResult result = ReadLines(path, lines);
-    if (result == TReadResult::Error || (result == TReadResult::Ok && !QFileInfo(path).isWritable()))
+    TIniFile file(fileName);
+    if (file.Failed())
         return false;
-
-    const QByteArray sectionName = section.toUtf8();
-    const QByteArray key = ident.toUtf8();
-    const QByteArray eol = NewLineOf(lines);
-    const TPlace place = Find(lines, sectionName, key);
-    if (place.KeyLine >= 0) {
-        // Keep the key as the file spells it; only the value changes.
-        TLine& line = lines[size_t(place.KeyLine)];
-        const qsizetype equal = line.Text.indexOf('=');
-        line.Text = line.Text.left(equal).trimmed() + '=' + value.toUtf8();
-    } else if (place.SectionLine >= 0) {
-        InsertLine(lines, size_t(place.LastBodyLine) + 1, key + '=' + value.toUtf8(), eol);
-    } else {
-        InsertLine(lines, lines.size(), '[' + sectionName + ']', eol);
-        InsertLine(lines, lines.size(), key + '=' + value.toUtf8(), eol);
-    }
-
-    QByteArray data;
-    for (const TLine& line : lines)
-        data += line.Text + line.Eol;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(data);
-    return file.commit();
+    file.WriteString(section, ident, value);
+    return file.Save();
 }

@@ -25,16 +25,7 @@ const QString kShutdownQuestion =
 const QString kRestartQuestion =
     QStringLiteral("您设置了【定时重启】功能\r\r电脑将在【一分钟内重启】\r\r如须取消这次重启操作，请选择【否】 ");
 
-bool ReadSwitch(const QString& key) {
-    return IniReadBool(kSettingsSection, key, false, kConfigFile);
-}
-
-QString ReadTime(const QString& key) {
-    return IniReadString(kSettingsSection, key, QStringLiteral("00:00:00"), kConfigFile);
-}
-
-bool Due(const QString& now, bool on1, const QString& time1, bool on2, const QString& time2, bool on3,
-         const QString& time3) {
+bool Due(const QTime& now, bool on1, const QTime& time1, bool on2, const QTime& time2, bool on3, const QTime& time3) {
     return (on1 && time1 == now) || (on2 && time2 == now) || (on3 && time3 == now);
 }
 
@@ -135,29 +126,53 @@ void TProcessLauncher::Ended(QProcess* process, bool beforeNext, const QString& 
     StartQueued();
 }
 
+bool ReadSwitchSetting(const TIniFile& ini, const QString& key) {
+    return ini.ReadBool(kSettingsSection, key, false);
+}
+
+QTime ReadTimeSetting(const TIniFile& ini, const QString& key) {
+    return ini.ReadTime(kSettingsSection, key, QTime(0, 0, 0));
+}
+
 TPowerSettings ReadPowerSettings() {
+    return ReadPowerSettings(TIniFile(kConfigFile));
+}
+
+TPowerSettings ReadPowerSettings(const TIniFile& ini) {
     TPowerSettings s;
     bool* const switches[] = {&s.FShutdown1, &s.FShutdown2, &s.FShutdown3, &s.FRestart1, &s.FRestart2, &s.FRestart3};
-    QString* const times[] = {&s.FShutTime1, &s.FShutTime2, &s.FShutTime3, &s.FRestTime1, &s.FRestTime2, &s.FRestTime3};
+    QTime* const times[] = {&s.FShutTime1, &s.FShutTime2, &s.FShutTime3, &s.FRestTime1, &s.FRestTime2, &s.FRestTime3};
     for (size_t i = 0; i < kTimeSwitchKeys.size(); ++i) {
-        *switches[i] = ReadSwitch(kTimeSwitchKeys[i].SwitchKey);
-        *times[i] = ReadTime(kTimeSwitchKeys[i].TimeKey);
+        *switches[i] = ReadSwitchSetting(ini, kTimeSwitchKeys[i].SwitchKey);
+        *times[i] = ReadTimeSetting(ini, kTimeSwitchKeys[i].TimeKey);
     }
     return s;
 }
 
+bool ReadCatchUpSetting(const TIniFile& ini) {
+    return ReadSwitchSetting(ini, kCatchUpKey);
+}
+
 bool ReadCatchUpSetting() {
-    return ReadSwitch(kCatchUpKey);
+    return ReadCatchUpSetting(TIniFile(kConfigFile));
+}
+
+QString ReadOutputDeviceSetting(const TIniFile& ini) {
+    return ini.ReadString(kSettingsSection, kOutputDeviceKey, QString()).trimmed();
 }
 
 QString ReadOutputDeviceSetting() {
-    return IniReadString(kSettingsSection, kOutputDeviceKey, QString(), kConfigFile).trimmed();
+    return ReadOutputDeviceSetting(TIniFile(kConfigFile));
+}
+
+int ReadOutputDelaySetting(const TIniFile& ini) {
+    bool ok = false;
+    const int ms = ini.ReadString(kSettingsSection, kOutputDelayKey, QString()).trimmed().toInt(&ok);
+    return ok ? std::clamp(ms, 0, kMaxOutputDelayMs) : 0;
 }
 
 int ReadOutputDelaySetting() {
-    bool ok = false;
-    const int ms = IniReadString(kSettingsSection, kOutputDelayKey, QString(), kConfigFile).trimmed().toInt(&ok);
-    return ok ? std::clamp(ms, 0, kMaxOutputDelayMs) : 0;
+    return ReadOutputDelaySetting(TIniFile(kConfigFile));
 }
 
 TShutdownTimer::TShutdownTimer(const TClock& clock, TCommandLauncher& launcher) : FClock(clock), FLauncher(launcher) {
@@ -169,11 +184,17 @@ TShutdownTimer::TShutdownTimer(const TClock& clock, TCommandLauncher& launcher) 
 }
 
 void TShutdownTimer::LoadPowerSettings() {
-    FSettings = ReadPowerSettings();
+    LoadPowerSettings(TIniFile(kConfigFile));
+}
+
+void TShutdownTimer::LoadPowerSettings(const TIniFile& ini) {
+    FSettings = ReadPowerSettings(ini);
 }
 
 void TShutdownTimer::Tick() {
-    const QString now = FClock.Now().time().toString(kTimeFormat);
+    // To the second, as the times are kept.
+    const QTime clock = FClock.Now().time();
+    const QTime now(clock.hour(), clock.minute(), clock.second());
     // Fields are read afresh for each check: a save during the first question counts for the second.
     const TPowerSettings& s = FSettings;
     if (Due(now, s.FShutdown1, s.FShutTime1, s.FShutdown2, s.FShutTime2, s.FShutdown3, s.FShutTime3))

@@ -3,11 +3,13 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <deque>
 #include <functional>
 
 class QProcess;
+class TIniFile;
 class TClock;
 
 // Starts system commands without a shell and without waiting for them. A command that cannot be found, cannot
@@ -71,25 +73,28 @@ private:
     int FBlocking = 0; // running commands that later ones wait for
 };
 
-// The shutdown and restart settings as stored: switches, and times as raw text, never parsed.
-// Default-constructed (all off) until the first load.
+// The shutdown and restart settings as stored: switches, and times read as the settings window shows them
+// (ReadTimeSetting). Default-constructed (all off, times invalid) until the first load.
 struct TPowerSettings {
     bool FShutdown1 = false;
     bool FShutdown2 = false;
     bool FShutdown3 = false;
-    QString FShutTime1;
-    QString FShutTime2;
-    QString FShutTime3;
+    QTime FShutTime1;
+    QTime FShutTime2;
+    QTime FShutTime3;
     bool FRestart1 = false;
     bool FRestart2 = false;
     bool FRestart3 = false;
-    QString FRestTime1;
-    QString FRestTime2;
-    QString FRestTime3;
+    QTime FRestTime1;
+    QTime FRestTime2;
+    QTime FRestTime3;
 };
 
-// Reads the twelve keys of section "Main" of the settings file (switches default off, times "00:00:00").
+// Reads the twelve keys of section "Main" of the settings file in one reading (switches default off, times
+// 00:00:00).
 TPowerSettings ReadPowerSettings();
+// The same from a reading of the settings file made by the caller (one reading for all the keys it loads).
+TPowerSettings ReadPowerSettings(const TIniFile& ini);
 
 // Shuts the computer down or restarts it at the set times of day, after a confirmation that can abort.
 // The main window owns one, calls LoadPowerSettings at start-up and after each save of the settings
@@ -99,6 +104,7 @@ public:
     TShutdownTimer(const TClock& clock, TCommandLauncher& launcher);
 
     void LoadPowerSettings();
+    void LoadPowerSettings(const TIniFile& ini);
     const TPowerSettings& Settings() const { return FSettings; }
 
     // One tick: the shutdown check, then the restart check, both against one reading of the clock.

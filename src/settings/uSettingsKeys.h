@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QTime>
 
 #include <array>
+
+class TIniFile;
 
 // The keys of the settings file, shared by the settings window that writes them and the code that acts on them.
 inline const QString kSettingsSection = QStringLiteral("Main");
@@ -30,11 +33,23 @@ inline const std::array<TTimeSwitchKeys, 6> kTimeSwitchKeys = {{
     {QStringLiteral("Restart3"), QStringLiteral("RestTime3")},
 }};
 
+// Each reader takes the settings file as read once (TIniFile of kConfigFile); the forms without one read it for
+// that key alone.
+
+// A switch of section "Main" as saved; off when unset.
+bool ReadSwitchSetting(const TIniFile& ini, const QString& key);
+// A time of section "Main" as saved (IniTime, so "7:00:00" is 07:00:00); 00:00:00 when unset or not a time.
+// The settings window shows it and the shutdown check acts on it: one reading for both.
+QTime ReadTimeSetting(const TIniFile& ini, const QString& key);
+
 // The catch-up switch (补播) as saved; off when unset.
+bool ReadCatchUpSetting(const TIniFile& ini);
 bool ReadCatchUpSetting();
 
 // The chosen output's name as saved; empty for the default output.
+QString ReadOutputDeviceSetting(const TIniFile& ini);
 QString ReadOutputDeviceSetting();
 
 // The delay compensation as saved, in 0..kMaxOutputDelayMs; 0 when unset or not a number.
+int ReadOutputDelaySetting(const TIniFile& ini);
 int ReadOutputDelaySetting();

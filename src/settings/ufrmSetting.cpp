@@ -176,15 +176,17 @@ void TfrmSetting::CenterOnParent() {
 }
 
 void TfrmSetting::LoadSettings() {
-    chkAutorun->setChecked(IniReadBool(kSettingsSection, kAutorunKey, false, kConfigFile));
-    chkCatchUp->setChecked(ReadCatchUpSetting());
+    // One reading of the file for the whole window.
+    const TIniFile ini(kConfigFile);
+    chkAutorun->setChecked(ReadSwitchSetting(ini, kAutorunKey));
+    chkCatchUp->setChecked(ReadCatchUpSetting(ini));
     for (const TTimeSwitch& timeSwitch : FTimeSwitches) {
-        timeSwitch.Check->setChecked(IniReadBool(kSettingsSection, timeSwitch.SwitchKey, false, kConfigFile));
-        timeSwitch.Picker->setTime(IniReadTime(kSettingsSection, timeSwitch.TimeKey, QTime(0, 0, 0), kConfigFile));
+        timeSwitch.Check->setChecked(ReadSwitchSetting(ini, timeSwitch.SwitchKey));
+        timeSwitch.Picker->setTime(ReadTimeSetting(ini, timeSwitch.TimeKey));
         timeSwitch.Picker->setEnabled(timeSwitch.Check->isChecked());
     }
-    LoadOutputDevices(ReadOutputDeviceSetting());
-    edtOutputDelay->setValue(ReadOutputDelaySetting());
+    LoadOutputDevices(ReadOutputDeviceSetting(ini));
+    edtOutputDelay->setValue(ReadOutputDelaySetting(ini));
 }
 
 void TfrmSetting::LoadOutputDevices(const QString& saved) {
@@ -210,38 +212,50 @@ void TfrmSetting::LoadOutputDevices(const QString& saved) {
 }
 
 void TfrmSetting::btnSaveClick() {
-    if (!chkAutorun->isChecked()) {
-        DeleteAutostart(kAutostartName); // an entry that is not there is no error to the user
-    } else if (!WriteAutostart(kAutostartName, FProgramPath())) {
-        Messages().ShowError(kAutostartFailed);
-        chkAutorun->setChecked(false);
-    }
-    if (SaveToFile())
+    // The log-on entry follows the settings only once they are saved: a failed save changes nothing.
+    if (SaveToFile()) {
+        ApplyAutostart();
         lblMsg->setText(QStringLiteral("提示: ") + FClock.Now().time().toString(kTimeFormat) +
                         QStringLiteral(" 设置保存成功！"));
-    else
+    } else {
         Messages().ShowError(kSaveFailed);
+    }
     // Reload also after a failure: the main window then acts on what the file really holds.
     if (FOnSaved)
         FOnSaved();
 }
 
+void TfrmSetting::ApplyAutostart() {
+    if (!chkAutorun->isChecked()) {
+        DeleteAutostart(kAutostartName); // an entry that is not there is no error to the user
+        return;
+    }
+    if (WriteAutostart(kAutostartName, FProgramPath()))
+        return;
+    Messages().ShowError(kAutostartFailed);
+    chkAutorun->setChecked(false);
+    // The file says what is true: no start at log-on.
+    TIniFile ini(kConfigFile);
+    ini.WriteString(kSettingsSection, kAutorunKey, SwitchText(false));
+    ini.Save();
+}
+
 bool TfrmSetting::SaveToFile() {
-    auto write = [](const QString& key, const QString& value) {
-        return IniWriteString(kSettingsSection, key, value, kConfigFile);
-    };
-    bool ok = write(kAutorunKey, SwitchText(chkAutorun->isChecked()));
-    ok = write(kCatchUpKey, SwitchText(chkCatchUp->isChecked())) && ok;
+    // Every key in one reading and one write: the file holds all of the window or none of it.
+    TIniFile ini(kConfigFile);
+    auto write = [&ini](const QString& key, const QString& value) { ini.WriteString(kSettingsSection, key, value); };
+    write(kAutorunKey, SwitchText(chkAutorun->isChecked()));
+    write(kCatchUpKey, SwitchText(chkCatchUp->isChecked()));
     // Shutdown switches, shutdown times, restart switches, restart times; the times also when off.
     for (size_t group = 0; group < FTimeSwitches.size(); group += 3) {
         for (size_t i = group; i < group + 3; ++i)
-            ok = write(FTimeSwitches[i].SwitchKey, SwitchText(FTimeSwitches[i].Check->isChecked())) && ok;
+            write(FTimeSwitches[i].SwitchKey, SwitchText(FTimeSwitches[i].Check->isChecked()));
         for (size_t i = group; i < group + 3; ++i)
-            ok = write(FTimeSwitches[i].TimeKey, FTimeSwitches[i].Picker->time().toString(kTimeFormat)) && ok;
+            write(FTimeSwitches[i].TimeKey, FTimeSwitches[i].Picker->time().toString(kTimeFormat));
     }
-    ok = write(kOutputDeviceKey, cbbOutputDevice->currentData().toString()) && ok;
-    ok = write(kOutputDelayKey, QString::number(edtOutputDelay->value())) && ok;
-    return ok;
+    write(kOutputDeviceKey, cbbOutputDevice->currentData().toString());
+    write(kOutputDelayKey, QString::number(edtOutputDelay->value()));
+    return ini.Save();
 }
 
 void TfrmSetting::btnResetClick() {

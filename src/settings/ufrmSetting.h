@@ -49,6 +49,8 @@ private:
     void ConnectEvents();
     void CenterOnParent();
     bool SaveToFile();
+    // Writes or removes the log-on entry as the saved settings say.
+    void ApplyAutostart();
     // The sound server's outputs as they are now, with the saved one kept in the list when it is not there.
     void LoadOutputDevices(const QString& saved);
 

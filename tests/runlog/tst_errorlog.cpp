@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <functional>
+#include <sys/stat.h>
 #include <stdexcept>
 
 namespace {
@@ -177,6 +178,34 @@ private slots:
         QCOMPARE(number(now.first()), number(old.last()) + 1);
         for (int i = 1; i < now.size(); ++i)
             QCOMPARE(number(now[i]), number(now[i - 1]) + 1);
+    }
+
+    // The Data folder and the log in it are the user's alone, whatever the umask; a link put where the log goes is
+    // not written through.
+    void dataFolderAndLogArePrivate() {
+        TTestFolder folder;
+        TLogClock clock;
+        const mode_t oldMask = umask(0);
+        const QString data = AppFile(QStringLiteral("Data/new/Data"));
+        const bool made = MakeDataFolder(data);
+        const QString padding(3000, QLatin1Char('x'));
+        for (int i = 0; i < 400; ++i) // over the limit: the log is moved aside once
+            LogError(QStringLiteral("测试"), QStringLiteral("%1 %2").arg(i).arg(padding));
+        umask(oldMask);
+        QVERIFY(made);
+        const auto mode = [](const QString& path) {
+            struct stat info {};
+            return lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 07777;
+        };
+        QCOMPARE(mode(data), mode_t(0700));
+        QCOMPARE(mode(ErrorLogFile()), mode_t(0600));
+        QCOMPARE(mode(ErrorLogFile() + QStringLiteral(".1")), mode_t(0600));
+
+        const QString elsewhere = AppFile(QStringLiteral("elsewhere.txt"));
+        QVERIFY(QFile::remove(ErrorLogFile()));
+        QVERIFY(QFile::link(elsewhere, ErrorLogFile()));
+        LogError(QStringLiteral("测试"), QStringLiteral("not through the link"));
+        QVERIFY(!QFile::exists(elsewhere));
     }
 
     // The log outlives the program: a new process appends to it, and under a systemd unit (JOURNAL_STREAM set)

@@ -3,6 +3,8 @@
 #include "uUnprivileged.h"
 
 #include <QFileInfo>
+
+#include <sys/stat.h>
 #include <QTest>
 
 #include <optional>
@@ -27,6 +29,10 @@ private slots:
     void writeFailure_data();
     void writeFailure();
     void otherNamesAreUsedUnchanged();
+    void oneReadingServesEveryKey();
+    void manyWritesSaveOnce();
+    void savedFileIsPrivate_data();
+    void savedFileIsPrivate();
 
 private:
     void WriteConfig(const QByteArray& data) { QVERIFY(FFolder->WriteFile(FFolder->ConfigPath(), data)); }
@@ -224,6 +230,62 @@ void TestIniHelper::otherNamesAreUsedUnchanged() {
     QVERIFY(!QFileInfo::exists(FFolder->ConfigPath()));
     QCOMPARE(IniFilePath(QStringLiteral("data\\config.ini")), QStringLiteral("data\\config.ini"));
     QCOMPARE(IniFilePath(kConfigFile), FFolder->ConfigPath());
+}
+
+void TestIniHelper::oneReadingServesEveryKey() {
+    // The file is read when the reading is made; a change to the file afterwards is not seen key by key.
+    WriteConfig("[Main]\r\nAutorun=-1\r\nShutTime1=7:00:00\r\nOutputDevice=hall\r\n[main]\r\nAutorun=0\r\n");
+    const TIniFile ini(kConfigFile);
+    WriteConfig("[Main]\nAutorun=0\nShutTime1=08:00:00\n");
+    QVERIFY(!ini.Failed());
+    QCOMPARE(ini.ReadBool(QStringLiteral("main"), QStringLiteral("AUTORUN"), false), true);
+    QCOMPARE(ini.ReadTime(QStringLiteral("Main"), QStringLiteral("ShutTime1"), QTime()), QTime(7, 0, 0));
+    QCOMPARE(ini.ReadString(QStringLiteral("Main"), QStringLiteral("OutputDevice"), QString()), QStringLiteral("hall"));
+    QCOMPARE(ini.ReadString(QStringLiteral("Main"), QStringLiteral("Missing"), QStringLiteral("d")),
+             QStringLiteral("d"));
+    QCOMPARE(ini.ReadString(QStringLiteral("Other"), QStringLiteral("Autorun"), QStringLiteral("d")),
+             QStringLiteral("d"));
+}
+
+void TestIniHelper::manyWritesSaveOnce() {
+    // Changes stay in memory until Save, which writes them all in one step; a new key goes after the last line of
+    // its section, also after one added before.
+    WriteConfig("; settings\r\n[Main]\r\nAutorun=0\r\n\r\n[Other]\r\nKeep=1\r\n");
+    TIniFile ini(kConfigFile);
+    ini.WriteString(QStringLiteral("main"), QStringLiteral("autorun"), QStringLiteral("-1"));
+    ini.WriteString(QStringLiteral("Main"), QStringLiteral("CatchUp"), QStringLiteral("-1"));
+    ini.WriteString(QStringLiteral("Main"), QStringLiteral("ShutTime1"), QStringLiteral("07:00:00"));
+    ini.WriteString(QStringLiteral("New"), QStringLiteral("A"), QStringLiteral("1"));
+    QCOMPARE(ini.ReadTime(QStringLiteral("Main"), QStringLiteral("ShutTime1"), QTime()), QTime(7, 0, 0));
+    QCOMPARE(FFolder->ReadFile(FFolder->ConfigPath()),
+             QByteArray("; settings\r\n[Main]\r\nAutorun=0\r\n\r\n[Other]\r\nKeep=1\r\n"));
+    QVERIFY(ini.Save());
+    QCOMPARE(FFolder->ReadFile(FFolder->ConfigPath()),
+             QByteArray("; settings\r\n[Main]\r\nAutorun=-1\r\nCatchUp=-1\r\nShutTime1=07:00:00\r\n\r\n"
+                        "[Other]\r\nKeep=1\r\n[New]\r\nA=1\r\n"));
+}
+
+void TestIniHelper::savedFileIsPrivate_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("made by the save") << false;
+    QTest::newRow("one open to others before") << true;
+}
+
+void TestIniHelper::savedFileIsPrivate() {
+    QFETCH(bool, existing);
+    if (existing) {
+        WriteConfig("[Main]\nAutorun=0\n");
+        QVERIFY(QFile::setPermissions(FFolder->ConfigPath(), QFileDevice::Permissions(0x6644)));
+    }
+    // A umask that takes nothing away: the mode is the program's own choice.
+    const mode_t oldMask = umask(0);
+    const bool written =
+        IniWriteString(QStringLiteral("Main"), QStringLiteral("Autorun"), QStringLiteral("-1"), kConfigFile);
+    umask(oldMask);
+    QVERIFY(written);
+    struct stat info {};
+    QCOMPARE(stat(QFile::encodeName(FFolder->ConfigPath()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
 }
 
 int RunIniHelperTests(int argc, char** argv) {

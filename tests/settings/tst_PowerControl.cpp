@@ -113,8 +113,16 @@ void TestPowerControl::tick_data() {
         << QStringList{kShutdown, kAskShutdown, kAbort, kRestart, kAskRestart, kAbort};
     QTest::newRow("switches missing, at midnight")
         << QByteArray("[Main]\n") << true << QTime(0, 0, 0) << "" << QStringList{};
-    QTest::newRow("time without leading zero never fires")
-        << QByteArray("[Main]\nShutdown1=-1\nShutTime1=8:30:00\n") << true << QTime(8, 30, 0) << "" << QStringList{};
+    // The settings window shows 07:00:00 for it: the check fires then too.
+    QTest::newRow("one-digit hour fires") << QByteArray("[Main]\nShutdown1=-1\nShutTime1=7:00:00\n") << true
+                                          << QTime(7, 0, 0) << "y" << QStringList{kShutdown, kAskShutdown};
+    QTest::newRow("one digit each fires") << QByteArray("[Main]\nRestart2=-1\nRestTime2=7:5:9\n") << true
+                                          << QTime(7, 5, 9, 400) << "y" << QStringList{kRestart, kAskRestart};
+    QTest::newRow("not a time: midnight, as the window shows it")
+        << QByteArray("[Main]\nShutdown1=-1\nShutTime1=7:00\n") << true << QTime(0, 0, 0) << "y"
+        << QStringList{kShutdown, kAskShutdown};
+    QTest::newRow("hour 24 is no time") << QByteArray("[Main]\nShutdown1=-1\nShutTime1=24:00:00\n") << true
+                                        << QTime(0, 0, 0) << "y" << QStringList{kShutdown, kAskShutdown};
     QTest::newRow("same time twice asks once")
         << QByteArray("[Main]\nRestart1=-1\nRestTime1=06:00:00\nRestart3=-1\nRestTime3=06:00:00\n") << true
         << QTime(6, 0, 0) << "y" << QStringList{kRestart, kAskRestart};
@@ -149,20 +157,19 @@ void TestPowerControl::tick() {
 }
 
 void TestPowerControl::loadReadsStoredTexts() {
-    // Times are kept as stored; missing ones read "00:00:00".
+    // Times are read as the settings window reads them; missing ones and texts that are no time read 00:00:00.
     QVERIFY(FFolder->WriteFile(FFolder->ConfigPath(), "[Main]\nShutdown2=-1\nShutTime2=8:30:00\nRestTime3=abc\n"));
     TRecordingMessages unused;
     TRecordingLauncher launcher(unused);
     const TFixedClock clock;
     TShutdownTimer timer(clock, launcher);
-    QVERIFY(timer.Settings().FShutTime1.isEmpty());
+    QVERIFY(!timer.Settings().FShutTime1.isValid());
     timer.LoadPowerSettings();
     const TPowerSettings& s = timer.Settings();
     QCOMPARE(QList<bool>({s.FShutdown1, s.FShutdown2, s.FShutdown3, s.FRestart1, s.FRestart2, s.FRestart3}),
              QList<bool>({false, true, false, false, false, false}));
-    QCOMPARE(QStringList({s.FShutTime1, s.FShutTime2, s.FShutTime3, s.FRestTime1, s.FRestTime2, s.FRestTime3}),
-             QStringList({QStringLiteral("00:00:00"), QStringLiteral("8:30:00"), QStringLiteral("00:00:00"),
-                          QStringLiteral("00:00:00"), QStringLiteral("00:00:00"), QStringLiteral("abc")}));
+    QCOMPARE(QList<QTime>({s.FShutTime1, s.FShutTime2, s.FShutTime3, s.FRestTime1, s.FRestTime2, s.FRestTime3}),
+             QList<QTime>({QTime(0, 0), QTime(8, 30), QTime(0, 0), QTime(0, 0), QTime(0, 0), QTime(0, 0)}));
 }
 
 void TestPowerControl::outputSettingsRead_data() {

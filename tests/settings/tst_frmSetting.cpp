@@ -4,7 +4,9 @@
 #include "uFixedClock.h"
 #include "uRecordingMessages.h"
 #include "uRequired.h"
+#include "uPowerControl.h"
 #include "uSettingsKeys.h"
+#include "uUnprivileged.h"
 #include "ufrmSetting.h"
 
 #include <QCheckBox>
@@ -74,6 +76,10 @@ private slots:
     void resetThenCloseChangesNothing();
     void autostartWrittenAndRemoved();
     void autostartUnwritable();
+    void failedSaveLeavesAutostartAlone_data();
+    void failedSaveLeavesAutostartAlone();
+    void windowAndShutdownCheckReadOneTime_data();
+    void windowAndShutdownCheckReadOneTime();
     void switchesEnablePickers_data();
     void switchesEnablePickers();
     void showingAgainWhileOpenKeepsTheScreen();
@@ -289,6 +295,68 @@ void TestFrmSetting::autostartUnwritable() {
     QVERIFY(lines.contains(QStringLiteral("Autorun=0")));
     QVERIFY(lines.contains(QStringLiteral("Restart1=-1"))); // the rest is saved as usual
     QCOMPARE(Message(), kSaved);
+}
+
+void TestFrmSetting::failedSaveLeavesAutostartAlone_data() {
+    QTest::addColumn<QString>("readOnly"); // "file" or "folder"
+    QTest::addColumn<bool>("entryBefore"); // an entry exists, and the save would remove it; else it would write one
+    QTest::newRow("read-only Config.ini, turning on") << "file" << false;
+    QTest::newRow("read-only Config.ini, turning off") << "file" << true;
+    QTest::newRow("read-only Data folder, turning on") << "folder" << false;
+    QTest::newRow("read-only Data folder, turning off") << "folder" << true;
+}
+
+void TestFrmSetting::failedSaveLeavesAutostartAlone() {
+    QFETCH(QString, readOnly);
+    QFETCH(bool, entryBefore);
+    const QByteArray original = entryBefore ? "[Main]\nAutorun=-1\n" : "[Main]\nAutorun=0\n";
+    QVERIFY(FFolder->WriteFile(FFolder->ConfigPath(), original));
+    QVERIFY(QDir().mkpath(FFolder->Path(QStringLiteral("config/autostart"))));
+    const QByteArray entry("[Desktop Entry]\nExec=/somewhere/else\n");
+    if (entryBefore)
+        QVERIFY(FFolder->WriteFile(FFolder->AutostartEntry(), entry));
+    const QString data = FFolder->Path(QStringLiteral("Data"));
+    const auto readOnlyMode = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(readOnly == u"file" ? FFolder->ConfigPath() : data,
+                                  readOnly == u"file" ? readOnlyMode : readOnlyMode | QFile::ExeOwner));
+    {
+        // As root the read-only file would be written: the save runs as an unprivileged user, who may write the
+        // autostart folder (given to it with the whole test folder).
+        TUnprivileged user(FFolder->Path(QString()));
+        QVERIFY2(user.Ok(), "cannot switch to an unprivileged user");
+        FForm->ShowSettings();
+        QCOMPARE(Check(QStringLiteral("chkAutorun"))->isChecked(), entryBefore);
+        Click(QStringLiteral("chkAutorun"));
+        Click(QStringLiteral("btnSave"));
+    }
+    QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(FMessages->Get().Texts(QStringLiteral("error")), QStringList{u"保存设置失败，无法写入配置文件！"_s});
+    QCOMPARE(FFolder->ReadFile(FFolder->ConfigPath()), original);
+    QCOMPARE(QFileInfo::exists(FFolder->AutostartEntry()), entryBefore);
+    if (entryBefore)
+        QCOMPARE(FFolder->ReadFile(FFolder->AutostartEntry()), entry);
+    QCOMPARE(Message(), QStringLiteral("提示: -"));
+}
+
+void TestFrmSetting::windowAndShutdownCheckReadOneTime_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QTime>("time");
+    QTest::newRow("one-digit hour") << QByteArray("7:00:00") << QTime(7, 0, 0);
+    QTest::newRow("two digits each") << QByteArray("07:00:00") << QTime(7, 0, 0);
+    QTest::newRow("one digit each") << QByteArray("7:5:9") << QTime(7, 5, 9);
+    QTest::newRow("in double quotes") << QByteArray("\"21:30:00\"") << QTime(21, 30, 0);
+    QTest::newRow("without seconds: no time") << QByteArray("7:00") << QTime(0, 0, 0);
+    QTest::newRow("not a time") << QByteArray("abc") << QTime(0, 0, 0);
+}
+
+void TestFrmSetting::windowAndShutdownCheckReadOneTime() {
+    QFETCH(QByteArray, text);
+    QFETCH(QTime, time);
+    QVERIFY(FFolder->WriteFile(FFolder->ConfigPath(), "[Main]\nShutdown1=-1\nShutTime1=" + text + "\n"));
+    FForm->ShowSettings();
+    // What the window shows set is what the check acts on.
+    QCOMPARE(Picker(QStringLiteral("Shutdown1"))->time(), time);
+    QCOMPARE(ReadPowerSettings().FShutTime1, time);
 }
 
 void TestFrmSetting::switchesEnablePickers_data() {
