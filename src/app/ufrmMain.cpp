@@ -1,5 +1,6 @@
 #include "ufrmMain.h"
 
+#include "IniHelper.h"
 #include "SqliteHelper.h"
 #include "TMediaPlayer.h"
 #include "uAlignedTimer.h"
@@ -218,14 +219,15 @@ void TfrmMain::tmrShutdownTimer() {
 }
 
 void TfrmMain::LoadPowerSettings() {
-    FShutdown.LoadPowerSettings();
-    FScheduler.Checker().SetCatchUp(ReadCatchUpSetting());
-    FPlayback.SetOutputDelay(ReadOutputDelaySetting());
+    const TIniFile ini(kConfigFile);
+    FShutdown.LoadPowerSettings(ini);
+    FScheduler.Checker().SetCatchUp(ReadCatchUpSetting(ini));
+    FPlayback.SetOutputDelay(ReadOutputDelaySetting(ini));
 }
 
 void TfrmMain::LoadOutputDevice() {
     // The music playing now stays where it is; the next one opened goes to the chosen output.
-    const QString device = ReadOutputDeviceSetting();
+    const QString device = ReadOutputDeviceSetting(TIniFile(kConfigFile));
     FDeps.Player.SetDevice(device);
     FDeps.Volume.SetDevice(device);
 }

@@ -152,6 +152,24 @@ private slots:
         QVERIFY2(heardMs > 1800 && heardMs < 2300, qPrintable(QString::number(heardMs)));
     }
 
+    // The system ends the program (log-out, shutdown) while a bell plays: the run is logged as stopped, not lost
+    // and not taken for one that played to its end.
+    void aSignalToEndDuringARunLogsIt() {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            VELTO_SKIP_UNLESS_REQUIRED("needs the private sound server that scripts/test.sh starts");
+        TSinkRecorder recorder;
+        QVERIFY(StartRecorder(recorder));
+        TProgram program;
+        QVERIFY(program.Prepare(4, QStringLiteral("铃")));
+        QTRY_VERIFY_WITH_TIMEOUT(TSoundProfile(recorder.Samples(0)).StartOfSound() > 0, 15000);
+        QVERIFY(::kill(static_cast<pid_t>(program.Process.processId()), SIGTERM) == 0);
+        QVERIFY(program.Process.waitForFinished(10000));
+        QCOMPARE(program.Process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(
+            Query(program.DbFile, QStringLiteral("select group_concat(PlanName || ' ' || Status, '|') from tb_Log")),
+            QStringLiteral("铃 用户终止播放"));
+    }
+
     void aSecondStartLeavesTheBellsToTheFirst() {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
             VELTO_SKIP_UNLESS_REQUIRED("needs the private sound server that scripts/test.sh starts");
