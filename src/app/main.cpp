@@ -32,6 +32,8 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("cn.velto.veltoTimingPlayMusic"));
     if (const int status = AnswerCommandLine(QApplication::arguments(), true); status >= 0)
         return status;
+    // File dialogs and standard buttons in Chinese, as the rest of the program.
+    LoadQtChinese();
     // The main window asks before it closes; closing other windows only hides them.
     QApplication::setQuitOnLastWindowClosed(false);
 

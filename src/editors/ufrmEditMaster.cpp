@@ -1,5 +1,7 @@
 #include "ufrmEditMaster.h"
 
+#include "uWindowHelpers.h"
+
 #include "uClock.h"
 #include "uComboHelper.h"
 #include "uEditorHelper.h"
@@ -17,6 +19,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -345,9 +348,18 @@ void TfrmEditMaster::btnSelectFileClick() {
         // One filter, shown by its name only: "Mp3音乐", matching *.mp3.
         dlgSelectFile->setNameFilter(QStringLiteral("Mp3音乐 (*.mp3)"));
         dlgSelectFile->setOption(QFileDialog::HideNameFilterDetails);
-        connect(dlgSelectFile, &QFileDialog::fileSelected, this,
-                [this](const QString& file) { RunGuarded([this, file] { edtMusicUrl->setText(file); }); });
+        connect(dlgSelectFile, &QFileDialog::fileSelected, this, [this](const QString& file) {
+            RunGuarded([this, file] {
+                RememberMusicFolder(file);
+                edtMusicUrl->setText(file);
+            });
+        });
     }
+    // The folder of the music the plan has, else the last one chosen from, else the user's music folder.
+    const QFileInfo current(edtMusicUrl->text().trimmed());
+    dlgSelectFile->setDirectory(!edtMusicUrl->text().trimmed().isEmpty() && current.absoluteDir().exists()
+                                    ? current.absolutePath()
+                                    : MusicDialogFolder());
     // Window-modal without a nested loop: the main window's timers keep running.
     dlgSelectFile->open();
 }

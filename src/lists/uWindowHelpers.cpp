@@ -1,5 +1,39 @@
 #include "uWindowHelpers.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTranslator>
+
+namespace {
+QString gLastMusicFolder;
+} // namespace
+
+bool LoadQtChinese() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+QString MusicDialogFolder() {
+    if (!gLastMusicFolder.isEmpty() && QFileInfo(gLastMusicFolder).isDir())
+        return gLastMusicFolder;
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return QFileInfo(music).isDir() ? music : QDir::homePath();
+}
+
+void RememberMusicFolder(const QString& file) {
+    if (!file.isEmpty())
+        gLastMusicFolder = QFileInfo(file).absolutePath();
+}
+
 void CenterOver(QWidget* window, const QRect& area) {
     window->move(area.center() - window->rect().center());
 }

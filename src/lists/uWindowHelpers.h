@@ -19,6 +19,14 @@ template <typename T> T* MakeControl(QWidget* parent, const QString& name, int l
     return control;
 }
 
+// Loads Qt's own simplified Chinese texts (package qt6-translations-l10n), so that file dialogs and standard
+// buttons speak the program's language whatever the system's. False when they are not installed.
+bool LoadQtChinese();
+// The folder a music file dialog opens in: the last one chosen from in this run, else the user's music folder
+// (never the program's own folder); RememberMusicFolder keeps the folder of a chosen file.
+QString MusicDialogFolder();
+void RememberMusicFolder(const QString& file);
+
 // Moves the window so that its middle is the middle of area (another window's frame, a screen).
 void CenterOver(QWidget* window, const QRect& area);
 // Brings an open window to the front, out of the task bar when it was minimised.

@@ -1,8 +1,11 @@
+#include "uWindowHelpers.h"
 #include "uSqlLiteral.h"
 #include "EditorTestKit.h"
 #include "ufrmEditHoliday.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QDir>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -208,10 +211,20 @@ void TestPlanEditorWindow::fileDialog() {
     auto* button = Find<QPushButton>(editor, "btnSelectFile");
     QCOMPARE(button->toolTip(), "选择音乐文件");
 
+    // Qt's own texts in Chinese, as the program loads them.
+    QVERIFY(LoadQtChinese());
     QTest::mouseClick(button, Qt::LeftButton);
     auto* dialog = Find<QFileDialog>(editor, "dlgSelectFile");
     QTRY_VERIFY(dialog->isVisible());
     QCOMPARE(dialog->nameFilters(), QStringList{"Mp3音乐 (*.mp3)"});
+    QStringList captions;
+    for (const QPushButton* b : dialog->findChildren<QPushButton*>())
+        captions << b->text();
+    QVERIFY2(captions.contains("取消") && (captions.contains("打开(&O)") || captions.contains("打开")),
+             qPrintable(captions.join('|')));
+    // A new plan's music is looked for in the user's music folder (or home), never in the program's folder.
+    QCOMPARE(dialog->directory().absolutePath(), QDir(MusicDialogFolder()).absolutePath());
+    QVERIFY(dialog->directory().absolutePath() != QCoreApplication::applicationDirPath());
     // The filter reads by its name alone.
     auto* filterBox = dialog->findChild<QComboBox*>("fileTypeCombo");
     QVERIFY(filterBox);
@@ -222,8 +235,13 @@ void TestPlanEditorWindow::fileDialog() {
 
     QTest::mouseClick(button, Qt::LeftButton);
     QTRY_VERIFY(dialog->isVisible());
+    // Opened again, it is where the music was chosen from.
+    QCOMPARE(dialog->directory().absolutePath(), QDir(F->Folder.Path()).absolutePath());
     dialog->reject();
     QCOMPARE(Find<QLineEdit>(editor, "edtMusicUrl")->text(), file);
+    // Another plan without music starts in the folder last chosen from.
+    editor->ShowAdd();
+    QCOMPARE(MusicDialogFolder(), QFileInfo(file).absolutePath());
 }
 
 void TestPlanEditorWindow::focusStartsAtTheName_data() {

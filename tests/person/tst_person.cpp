@@ -310,6 +310,24 @@ private slots:
         QVERIFY2(Plans("每天定时播放").section('|', 2).startsWith("x3:"), qPrintable(Plans("每天定时播放")));
     }
 
+    // The music file dialog in Qt's own Chinese texts (its screenshot shows them), opening in the music folder.
+    void theMusicFileDialogSpeaksChinese() {
+        GoToTab(1);
+        TPersonSession::DoubleClick(FScreen.Empty());
+        const quint64 editor = Window("添加: 每天定时播放");
+        QVERIFY(editor);
+        const QRect at = TPersonSession::Geometry(editor);
+        TPersonSession::Click(at.topLeft() + QPoint(5 + 524 + 15, 100 + 29 + 13)); // the folder button
+        const quint64 dialog = Window("选择音乐文件", {}, "file-dialog");
+        QVERIFY(dialog);
+        TPersonSession::Focus(dialog);
+        TPersonSession::Keys({"Escape"});
+        QVERIFY(S().WaitForWindowCount(2));
+        TPersonSession::Focus(editor);
+        TPersonSession::Keys({"Escape"});
+        QVERIFY(S().WaitForWindowCount(1));
+    }
+
     // A netbook's screen and a small monitor: the window fits on the screen, with its right column whole.
     void theWindowFitsSmallScreens_data() {
         QTest::addColumn<QSize>("screen");
