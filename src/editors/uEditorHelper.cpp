@@ -33,6 +33,7 @@ QDateEdit* MakeDateBox(QWidget* parent, const QString& name, int left, int top, 
     box->setDisplayFormat(kDateFormat);
     box->setCalendarPopup(true);
     box->setDate(date);
+    SelectSectionOnClick(box);
     return box;
 }
 

@@ -310,9 +310,9 @@ bool TfrmEditMaster::CheckMusicAndTimes() {
 }
 
 void TfrmEditMaster::btnOKClick() {
-    // Enabling the running timer must not restart its count.
-    if (!tmrAutoCleanMsg->isActive())
-        tmrAutoCleanMsg->start();
+    // The hint of this click stays five seconds, however soon after the last one it comes.
+    FCleanMsgTag = 5;
+    tmrAutoCleanMsg->start();
     if (!CheckNameAndDate() || !CheckMusicAndTimes())
         return;
     if (IsAddMode()) {

@@ -1,6 +1,10 @@
 #include "uWindowHelpers.h"
 
 #include <QCoreApplication>
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -10,7 +14,27 @@
 
 namespace {
 QString gLastMusicFolder;
+
+class TSectionClick final : public QObject {
+public:
+    TSectionClick(QDateTimeEdit* edit, QLineEdit* line) : QObject(edit), FEdit(edit), FLine(line) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // After the field has placed its cursor; a drag that selected text is left as it is.
+        if (event->type() == QEvent::MouseButtonRelease && !FLine->hasSelectedText())
+            QTimer::singleShot(0, FEdit, [edit = FEdit] { edit->setSelectedSection(edit->currentSection()); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDateTimeEdit* FEdit;
+    QLineEdit* FLine;
+};
 } // namespace
+
+void SelectSectionOnClick(QDateTimeEdit* edit) {
+    if (auto* line = edit->findChild<QLineEdit*>())
+        line->installEventFilter(new TSectionClick(edit, line));
+}
 
 bool LoadQtChinese() {
     auto* translator = new QTranslator(QCoreApplication::instance());

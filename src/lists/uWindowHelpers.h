@@ -27,6 +27,11 @@ bool LoadQtChinese();
 QString MusicDialogFolder();
 void RememberMusicFolder(const QString& file);
 
+class QDateTimeEdit;
+// A click in a date or time field selects the part under it (year, month, day, hour…), so that digits typed next
+// replace that part, as they do in the editors' hour, minute and second lists.
+void SelectSectionOnClick(QDateTimeEdit* edit);
+
 // Moves the window so that its middle is the middle of area (another window's frame, a screen).
 void CenterOver(QWidget* window, const QRect& area);
 // Brings an open window to the front, out of the task bar when it was minimised.

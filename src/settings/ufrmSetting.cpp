@@ -100,6 +100,7 @@ void TfrmSetting::CreateControls() {
         timeSwitch.Picker = MakeControl<QTimeEdit>(this, QStringLiteral("tp") + name, 254, top - 1, 80, 24);
         timeSwitch.Picker->setDisplayFormat(kTimeFormat);
         timeSwitch.Picker->setTime(QTime(0, 0, 0));
+        SelectSectionOnClick(timeSwitch.Picker);
         timeSwitch.Picker->setEnabled(false);
         timeSwitch.SwitchKey = kTimeSwitchKeys[i].SwitchKey;
         timeSwitch.TimeKey = kTimeSwitchKeys[i].TimeKey;

@@ -21,6 +21,8 @@ private slots:
     void unreadableDateKeepsEditorClosed_data();
     void unreadableDateKeepsEditorClosed();
     void escCloses();
+    void aClickThenDigitsTypeADate_data();
+    void aClickThenDigitsTypeADate();
 
 private:
     QString StoreHoliday(const QString& status, const QString& name, const QString& first, const QString& last);
@@ -251,6 +253,41 @@ void TestHolidayEditor::escCloses() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY2(!FEditor->isVisible(), qPrintable(name));
     }
+}
+
+// A person clicks into the year, month or day of a date and types: the digits replace that part.
+void TestHolidayEditor::aClickThenDigitsTypeADate_data() {
+    QTest::addColumn<int>("at"); // a character of "yyyy-MM-dd", clicked on
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("middle of the year") << 2 << "2031"
+                                        << "2031-03-28";
+    QTest::newRow("month") << 6 << "11"
+                           << "2016-11-28";
+    QTest::newRow("day") << 9 << "05"
+                         << "2016-03-05";
+}
+
+void TestHolidayEditor::aClickThenDigitsTypeADate() {
+    QFETCH(int, at);
+    QFETCH(QString, digits);
+    QFETCH(QString, date);
+    FEditor->ShowAdd();
+    QVERIFY(QTest::qWaitForWindowActive(FEditor));
+    auto* box = Find<QDateEdit>(FEditor, "deBeginDate");
+    box->setDate(QDate(2016, 3, 28));
+    auto* line = box->findChild<QLineEdit*>();
+    QVERIFY(line);
+    // The point whose cursor position is just after character `at`.
+    QPoint point;
+    for (int x = 0; x < line->width() && point.isNull(); ++x)
+        if (line->cursorPositionAt(QPoint(x, line->height() / 2)) == at + 1)
+            point = QPoint(x, line->height() / 2);
+    QVERIFY(!point.isNull());
+    QTest::mouseClick(line, Qt::LeftButton, {}, point);
+    QTRY_VERIFY(line->hasSelectedText());
+    QTest::keyClicks(line, digits);
+    QCOMPARE(box->date().toString("yyyy-MM-dd"), date);
 }
 
 int RunHolidayEditorTests(int argc, char** argv) {

@@ -31,7 +31,7 @@ private slots:
     void fileDialog();
     void durationLineFollowsUserPicks_data();
     void durationLineFollowsUserPicks();
-    void hintLineCleanedOnFifthTick();
+    void hintLineCleanedOnFifthTickAfterTheLastClick();
     void keys_data();
     void keys();
     void focusStartsAtTheName_data();
@@ -138,7 +138,7 @@ void TestPlanEditorWindow::durationLineFollowsUserPicks() {
     QCOMPARE(lblPlanLong->text(), line);
 }
 
-void TestPlanEditorWindow::hintLineCleanedOnFifthTick() {
+void TestPlanEditorWindow::hintLineCleanedOnFifthTickAfterTheLastClick() {
     TfrmEditMaster* editor = Editor(kDay);
     editor->ShowAdd();
     auto* timer = Find<QTimer>(editor, "tmrAutoCleanMsg");
@@ -154,8 +154,8 @@ void TestPlanEditorWindow::hintLineCleanedOnFifthTick() {
     QCOMPARE(Message(editor), refused);
     QVERIFY(timer->isActive());
     tick(3);
-    ClickOk(editor); // a click while the count runs does not restart it
-    tick(1);
+    ClickOk(editor); // a click while the count runs starts it again: its hint is read for five seconds
+    tick(4);
     QCOMPARE(Message(editor), refused);
     tick(1);
     QCOMPARE(Message(editor), "提示: ");
