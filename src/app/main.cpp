@@ -34,6 +34,7 @@ int main(int argc, char* argv[]) {
         return status;
     // File dialogs and standard buttons in Chinese, as the rest of the program.
     LoadQtChinese();
+    QApplication::setWindowIcon(TfrmMain::ProgramIcon());
     // The main window asks before it closes; closing other windows only hides them.
     QApplication::setQuitOnLastWindowClosed(false);
 

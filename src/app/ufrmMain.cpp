@@ -48,6 +48,7 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::FormCreate() {
     // Dates and times are always formatted with the fixed forms, so nothing of the user's locale is forced.
     UpdateCaption();
+    setWindowIcon(ProgramIcon());
     // Small enough for a 1024x600 screen: the right column gets smaller below its full height.
     setMinimumSize(760, 500);
     resize(1085, 715);

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <QDateTime>
+#include <QIcon>
 
 #include <functional>
 #include <memory>
@@ -77,6 +78,9 @@ public:
     void UpdateNextBell();
     void UpdateAlert();
     QString NextBellLine() const;
+    // The program's name and the next-bell line, for the tray.
+    QString TrayToolTip() const;
+    static QIcon ProgramIcon();
     // The line that says what keeps the schedule from its store; empty while all is well.
     QString AlertLine() const;
     // Asks for a file to write (save) or read; an empty text when the user cancels. Tests put their own in.

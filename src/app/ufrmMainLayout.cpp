@@ -203,9 +203,13 @@ QWidget* TfrmMain::CreateRightGroup() {
     const QStyle::StandardPixmap pictures[] = {QStyle::SP_MediaPlay, QStyle::SP_MediaPause, QStyle::SP_MediaStop};
     QPushButton** fields[] = {&btnPlay, &btnPause, &btnStop};
     const char* const names[] = {"btnPlay", "btnPause", "btnStop"};
+    const QString tips[] = {QStringLiteral("播放"), QStringLiteral("暂停"), QStringLiteral("停止")};
     for (int i = 0; i < 3; ++i) {
         auto* button = new QPushButton(gbPlay);
         button->setObjectName(QString::fromLatin1(names[i]));
+        button->setToolTip(tips[i]);
+        // Reached with Tab like every other control (once enabled).
+        button->setFocusPolicy(Qt::StrongFocus);
         button->setProperty("Tag", i + 1);
         button->setIcon(style()->standardIcon(pictures[i]));
         button->setIconSize(QSize(50, 50));

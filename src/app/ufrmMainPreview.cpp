@@ -85,7 +85,7 @@ void TfrmMain::CreateTray() {
     Item(pmTray, QStringLiteral("mniTrayExit"), QStringLiteral("退出"), -1, [this] { close(); });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    FTray = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_MediaVolume), this);
+    FTray = new QSystemTrayIcon(ProgramIcon(), this);
     FTray->setObjectName(QStringLiteral("FTray"));
     FTray->setContextMenu(pmTray);
     connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -119,8 +119,20 @@ void TfrmMain::UpdateNextBell() {
         const QString text = unread ? QString() : NextBellText(bell, now.date());
         lblNextBell->SetFullText(text);
         if (FTray)
-            FTray->setToolTip(text);
+            FTray->setToolTip(TrayToolTip());
     });
+}
+
+QIcon TfrmMain::ProgramIcon() {
+    // The installed icon where the theme has it; else the one built into the program.
+    QIcon builtIn;
+    for (const int size : {16, 32, 64, 128})
+        builtIn.addFile(QStringLiteral(":/icon/veltoTimingPlayMusic-%1.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QStringLiteral("veltoTimingPlayMusic"), builtIn);
+}
+
+QString TfrmMain::TrayToolTip() const {
+    return kCaption + QLatin1Char('\n') + lblNextBell->FullText();
 }
 
 QString TfrmMain::NextBellLine() const {

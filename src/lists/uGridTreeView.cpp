@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 TGridTreeView::TGridTreeView(TVirtualTreeAdapter& adapter, QWidget* parent) : QTreeView(parent) {
@@ -18,6 +19,22 @@ void TGridTreeView::focusInEvent(QFocusEvent* event) {
     // The base view has just made the first row current; gaining the focus chooses no row.
     if (!hadFocusedRow && currentIndex().isValid())
         selectionModel()->clearCurrentIndex();
+    viewport()->update();
+}
+
+void TGridTreeView::focusOutEvent(QFocusEvent* event) {
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void TGridTreeView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    // The list that has the keyboard shows it, with a focused row or without one.
+    if (!hasFocus())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight).darker(160), 1, Qt::DotLine));
+    painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
 }
 
 void TGridTreeView::keyPressEvent(QKeyEvent* event) {

@@ -156,6 +156,23 @@ private slots:
         QVERIFY(f.Find<QTreeView>("vstLog")->height() >= 60);
     }
 
+    // The program's own icon on the window (and the tray), the tray naming the program and the next bell, and
+    // the player buttons saying what they do.
+    void theProgramsFaceAndTips() {
+        TWindowFixture f;
+        f.Show();
+        const QImage own = QIcon(":/icon/veltoTimingPlayMusic-64.png").pixmap(64).toImage();
+        QVERIFY(!own.isNull());
+        QCOMPARE(f.Window->windowIcon().pixmap(64).toImage(), own);
+        QCOMPARE(f.Window->TrayToolTip(), TfrmMain::kCaption + "\n" + f.Window->NextBellLine());
+        QVERIFY(f.Window->NextBellLine().startsWith("下一次播放"));
+        QCOMPARE(f.Find<QPushButton>("btnPlay")->toolTip(), "播放");
+        QCOMPARE(f.Find<QPushButton>("btnPause")->toolTip(), "暂停");
+        QCOMPARE(f.Find<QPushButton>("btnStop")->toolTip(), "停止");
+        for (const char* name : {"btnPlay", "btnPause", "btnStop"})
+            QCOMPARE(f.Find<QPushButton>(name)->focusPolicy(), Qt::StrongFocus);
+    }
+
     void logTimeColumnShowsTheWholeTime() {
         TWindowFixture f;
         f.Folder.Exec(
