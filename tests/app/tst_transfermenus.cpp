@@ -81,8 +81,18 @@ private slots:
             filter = shown;
             return save ? QString() : QStringLiteral(VELTO_TEST_DATA_DIR "/holidays-2016.ics");
         });
+        f.Boxes->QueueAnswer(true);
         f.Find<QAction>(item.toLatin1().constData())->trigger();
         QCOMPARE(filter, "iCalendar 日历 (*.ics)");
+        // What the file holds was shown and confirmed before it was stored.
+        QCOMPARE(f.Boxes->Texts("confirm"),
+                 QStringList{"日历文件中有节假日 2 个，调休上班日 2 个：\r"
+                             "节假日: 国庆节  2016-10-01 至 2016-10-07 (7 天)\r"
+                             "调休上班日: 国庆节补班  2016-10-08\r"
+                             "调休上班日: 国庆节上班  2016-10-09\r"
+                             "节假日: 中秋节 \"团圆\", 🥮  2016-09-15 至 2016-09-17 (3 天)\r"
+                             "另有 1 个事件不能导入，导入后列出。\r\r"
+                             "已有的节假日和调休上班日不会重复导入。选择【是】导入，选择【否】取消操作。"});
         QCOMPARE(f.Boxes->Texts("info"),
                  QStringList{"导入节假日 2 个，调休上班日 2 个，跳过 2 个\r第 4 个事件: 日期无效"});
         QCOMPARE(f.Window->Lists().FHolidayAdapter.RowCount(), 2);
@@ -138,6 +148,7 @@ private slots:
                       ") >= " + QString::number(refusedFrom) + " begin select raise(abort, 'injected'); end");
         const QString before = f.Folder.Snapshot();
         f.Boxes->Clear();
+        f.Boxes->QueueAnswer(true); // the calendar's contents are confirmed
         f.Find<QAction>(item.toLatin1().constData())->trigger();
         QCOMPARE(f.Folder.Snapshot(), before);
         const QStringList errors = f.Boxes->Texts("error");
@@ -146,7 +157,7 @@ private slots:
             errors.at(0).startsWith("导入失败，数据库未做任何修改：\rError executing SQL statement.\rError [19]: "),
             qPrintable(errors.at(0)));
         QVERIFY2(errors.at(0).endsWith("\": injected"), qPrintable(errors.at(0)));
-        QCOMPARE(f.Boxes->Shown().size(), size_t(1));
+        QCOMPARE(f.Boxes->Shown().size(), size_t(item == "mniImportPlansDay" ? 1 : 2));
         QCOMPARE(f.Window->Lists().FHolidayAdapter.RowCount(), 0);
         QCOMPARE(f.Window->Lists().FWorkdayAdapter.RowCount(), 0);
     }
