@@ -35,6 +35,18 @@ QByteArray PlanFile(int plans) {
     return text + "]}";
 }
 
+// As many holidays as one import takes (kMaxImportRows), all stored: the longest an import holds the write lock.
+QByteArray HolidayFile(int holidays) {
+    QByteArray text = R"({"format": "veltoTimingPlayMusic plans", "version": 1, "holidays": [)";
+    const QDate first(2000, 1, 1);
+    for (int i = 0; i < holidays; ++i) {
+        const QByteArray day = first.addDays(i % 3650).toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+        text += (i ? ",\n" : "") + QByteArray(R"({"Status": "已启用", "HolidayName": "假)") + QByteArray::number(i) +
+                R"(", "BeginDate": ")" + day + R"(", "EndDate": ")" + day + "\"}";
+    }
+    return text + "]}";
+}
+
 // About 800 KB: a holiday a day over the years, with a make-up weekend now and then.
 QByteArray CalendarFile(int events) {
     QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//velto bench//ZH\r\n";
@@ -97,6 +109,21 @@ int main(int argc, char* argv[]) {
         QJsonDocument::fromJson(file.readAll());
     });
     Report(QStringLiteral("import of 5,000 plans (JSON)"), imported, parsed, 2000.0);
+
+    // A bell's log row written meanwhile waits for the write lock up to the store's busy timeout (5 s).
+    const QString holidays = Written(files, QStringLiteral("holidays.json"), HolidayFile(kMaxImportRows));
+    const TSamples most = OnFreshDatabases(3, [&holidays] {
+        TImportControl control;
+        const TImportResult result = ImportPlans(holidays, &control);
+        if (result.Holidays != kMaxImportRows)
+            qFatal("imported %d holidays: %s", result.Holidays, qPrintable(result.Error + result.Report()));
+    });
+    const TSamples mostParsed = Measure(3, [&holidays] {
+        QFile file(holidays);
+        file.open(QIODevice::ReadOnly);
+        QJsonDocument::fromJson(file.readAll());
+    });
+    Report(QStringLiteral("import of 100,000 holidays (JSON, the row cap)"), most, mostParsed, 5000.0);
 
     const TSamples ics = OnFreshDatabases(kRuns, [&calendar] {
         TImportControl control;
