@@ -322,6 +322,15 @@ private slots:
         QVERIFY(ImportPlans(dir.filePath("missing.json")).Error.startsWith("无法读取文件: "));
     }
 
+    // Not a file at all: a device that never ends is read up to the cap, not forever; a folder is no file.
+    void aDeviceOrAFolderIsRefused() {
+        TTestFolder folder;
+        TScopedRecordingMessages boxes;
+        QCOMPARE(ImportPlans("/dev/zero").Error, "文件太大，一次最多导入 16 MiB: /dev/zero");
+        QVERIFY(ImportPlans(folder.Path()).Error.startsWith("无法读取文件: "));
+        QVERIFY(boxes->Shown().empty());
+    }
+
     // All of the file or nothing: a trigger refuses a row half-way, after rows of the same and earlier lists
     // went in, and the store is exactly as before.
     void anImportFailingHalfWayChangesNothing_data() {
