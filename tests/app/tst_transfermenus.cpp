@@ -244,7 +244,7 @@ private slots:
         QVERIFY(file.Made());
         TWindowFixture f;
         f.Insert({{"每天定时播放", "已启用", "铃", "每天", "08:00:01", "08:45:00", "/a.mp3"}});
-        f.Clock.Set(QDateTime(QDate(2016, 3, 28), QTime(7, 59, 58)));
+        f.Clock.Set(QDateTime(QDate(2016, 3, 28), QTime(7, 59, 50)));
         f.Show();
         f.Window->SetFileChooser(
             [&](bool, const QString&, const QString&, const QString&) { return dir.filePath("导入"); });
@@ -299,6 +299,8 @@ private slots:
             QPushButton* cancel = OpenProgress(f)->findChild<QPushButton*>();
             QVERIFY(cancel);
             QCOMPARE(cancel->text(), "取消");
+            if (item == "mniImportPlansDay")
+                f.Save(OpenProgress(f), "import-progress.png");
             cancel->click();
             cancelled = true;
         });
