@@ -120,10 +120,35 @@ QString ReadEvent(icalcomponent* event, int position, const QDate& today, TCalen
     return {};
 }
 
-// How many times the text names a component: a cheap count before the parser builds them all.
-qsizetype EventCount(const QByteArray& text) {
-    return text.toUpper().count("BEGIN:VEVENT");
+// The events of the text and the deepest nesting of its components, counted before the parser builds them
+// all: a file of a million nested components exhausts the stack of the parser's recursive clean-up.
+struct TShape {
+    qsizetype Events = 0;
+    int Depth = 0;
+};
+
+TShape ShapeOf(const QByteArray& text) {
+    TShape shape;
+    int depth = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line = QByteArrayView(text).sliced(at, end - at);
+        if (line.size() >= 6 && qstrnicmp(line.data(), "BEGIN:", 6) == 0) {
+            shape.Depth = std::max(shape.Depth, ++depth);
+            if (line.size() >= 12 && qstrnicmp(line.data() + 6, "VEVENT", 6) == 0)
+                ++shape.Events;
+        } else if (line.size() >= 4 && qstrnicmp(line.data(), "END:", 4) == 0) {
+            --depth;
+        }
+        at = end + 1;
+    }
+    return shape;
 }
+
+// A calendar nests an event in the calendar, an alarm in the event, a time zone's parts in it: a few levels.
+constexpr int kMaxNesting = 16;
 
 } // namespace
 
@@ -157,8 +182,13 @@ TCalendarFile ReadCalendar(const QByteArray& text, const QDate& today) {
     QByteArray body = text;
     if (body.startsWith("\xEF\xBB\xBF"))
         body.remove(0, 3);
-    if (const qsizetype events = EventCount(body); events > kMaxImportRows) {
-        file.Error = QStringLiteral("日历的事件太多 (%1 个)，一次最多导入 %2 个").arg(events).arg(kMaxImportRows);
+    const TShape shape = ShapeOf(body);
+    if (shape.Events > kMaxImportRows) {
+        file.Error = QStringLiteral("日历的事件太多 (%1 个)，一次最多导入 %2 个").arg(shape.Events).arg(kMaxImportRows);
+        return file;
+    }
+    if (shape.Depth > kMaxNesting) {
+        file.Error = QStringLiteral("日历的内容嵌套太深 (%1 层)，不是正常的日历文件").arg(shape.Depth);
         return file;
     }
     // The parser reads a C string: a NUL would cut the file short there and drop the events after it unseen.

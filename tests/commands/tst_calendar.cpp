@@ -277,6 +277,10 @@ private slots:
         QTest::newRow("too many events") << QByteArray("BEGIN:VCALENDAR\r\n") +
                                                 QByteArray("BEGIN:VEVENT\r\nEND:VEVENT\r\n").repeated(100001)
                                          << qint64(0) << "日历的事件太多 (100001 个)，一次最多导入 100000 个: ";
+        QTest::newRow("nested half a million deep")
+            << QByteArray("BEGIN:VCALENDAR\r\n") + QByteArray("BEGIN:X\r\n").repeated(500000) +
+                   QByteArray("END:X\r\n").repeated(500000) + "END:VCALENDAR\r\n"
+            << qint64(0) << "日历的内容嵌套太深 (500001 层)，不是正常的日历文件: ";
         QList<QByteArray> months;
         for (int i = 0; i < 3300; ++i)
             months << Event("补班", QDate(2000, 1, 1).addMonths(i).toString("yyyyMMdd").toLatin1(),
