@@ -1,7 +1,10 @@
 // Plans in and out through the list menus: the JSON plan file, holidays from an iCalendar file, the log as CSV.
 #include "ufrmMain.h"
 
+#include "ESQLiteException.h"
 #include "uCalendarImport.h"
+#include "uClock.h"
+#include "uImportControl.h"
 #include "uListViews.h"
 #include "uMenuHelper.h"
 #include "uMessages.h"
@@ -9,11 +12,69 @@
 #include "uWorkdayList.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+
+#include <exception>
+#include <memory>
 
 namespace {
 const QString kJsonFilter = QStringLiteral("计划文件 (*.json)");
+
+// Runs work on a thread of its own, with its own connections, while a progress box shows how far it is and
+// offers 取消. The window's events go on meanwhile, and with them the timers that ring the bells: a long import
+// never holds a bell. Returns once work has returned; false when it was cut short by the program quitting.
+bool RunWithProgress(QWidget* parent, const QString& label, TImportControl& control,
+                     const std::function<void()>& work) {
+    QProgressDialog dialog(label, QStringLiteral("取消"), 0, 0, parent);
+    dialog.setObjectName(QStringLiteral("dlgImportProgress"));
+    dialog.setWindowTitle(QStringLiteral("导入"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(0);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&control] { control.Cancel(); });
+    QTimer progress;
+    progress.setInterval(100);
+    QObject::connect(&progress, &QTimer::timeout, &dialog, [&dialog, &control] {
+        if (control.Total() > 0 && !dialog.wasCanceled()) {
+            dialog.setMaximum(control.Total());
+            dialog.setValue(control.Done());
+        }
+    });
+    QEventLoop loop;
+    const std::unique_ptr<QThread> thread(QThread::create(work));
+    // Queued to this thread: quit arrives inside exec below, however soon work is done.
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    progress.start();
+    dialog.show();
+    loop.exec();
+    // The loop also ends when the program quits: the import then stops as if cancelled.
+    const bool finished = thread->isFinished();
+    if (!finished)
+        control.Cancel();
+    thread->wait();
+    return finished;
+}
+
+// A failure to open the database on the worker thread becomes the import's error, never an exception that
+// escapes the thread.
+template <typename TResult> std::function<void()> Guarded(TResult& result, std::function<TResult()> work) {
+    return [&result, work = std::move(work)] {
+        try {
+            result = work();
+        } catch (const ESQLiteException& e) {
+            result.Error = kImportFailed + e.Message();
+        } catch (const std::exception& e) {
+            result.Error = kImportFailed + QString::fromLocal8Bit(e.what());
+        }
+    };
+}
 } // namespace
 
 void TfrmMain::CreateTransferItems() {
@@ -56,7 +117,15 @@ void TfrmMain::ImportPlanFile() {
     const QString path = FChooseFile(false, QStringLiteral("导入计划"), QString(), kJsonFilter);
     if (path.isEmpty())
         return;
-    const TImportResult result = ImportPlans(path);
+    TImportControl control;
+    TImportResult result;
+    if (!RunWithProgress(this, QStringLiteral("正在导入计划…"), control,
+                         Guarded<TImportResult>(result, [&path, &control] { return ImportPlans(path, &control); })))
+        return;
+    if (result.Cancelled) {
+        Messages().ShowInfo(kImportCancelled);
+        return;
+    }
     if (!result.Error.isEmpty()) {
         Messages().ShowError(result.Error);
         return;
@@ -72,7 +141,32 @@ void TfrmMain::ImportHolidayCalendar() {
         FChooseFile(false, QStringLiteral("导入节假日日历"), QString(), QStringLiteral("iCalendar 日历 (*.ics)"));
     if (path.isEmpty())
         return;
-    const TCalendarImport result = ImportCalendar(path);
+    // Read first, on the worker; the person sees what would be stored and says yes before anything is.
+    const QDate today = FDeps.Clock.Now().date();
+    TImportControl reading;
+    TCalendarFile file;
+    if (!RunWithProgress(this, QStringLiteral("正在读取日历文件…"), reading,
+                         Guarded<TCalendarFile>(file, [&path, today] { return ReadCalendarFile(path, today); })))
+        return;
+    if (reading.Cancelled()) {
+        Messages().ShowInfo(kImportCancelled);
+        return;
+    }
+    if (!file.Error.isEmpty()) {
+        Messages().ShowError(file.Error);
+        return;
+    }
+    if (!file.Days.empty() && !Messages().ShowConfirm(CalendarSummary(file)))
+        return;
+    TImportControl storing;
+    TCalendarImport result;
+    if (!RunWithProgress(this, QStringLiteral("正在导入节假日和调休上班日…"), storing,
+                         Guarded<TCalendarImport>(result, [&file, &storing] { return StoreCalendar(file, &storing); })))
+        return;
+    if (result.Cancelled) {
+        Messages().ShowInfo(kImportCancelled);
+        return;
+    }
     if (!result.Error.isEmpty()) {
         Messages().ShowError(result.Error);
         return;

@@ -2,17 +2,19 @@
 
 #include "SqliteHelper.h"
 #include "uCalendarImport.h"
+#include "uImportControl.h"
 #include "uListViews.h"
 #include "uRecords.h"
 #include "uVirtualTreeHelper.h"
 #include "uWorkdayStore.h"
 
 #include <QDate>
-#include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QTime>
 
 #include <optional>
@@ -62,8 +64,10 @@ bool IsStatus(const QString& text) {
     return text == kStatusEnabled || text == kStatusDisabled;
 }
 
-// The fields of a row as texts; nothing when one is missing or not a text.
-std::optional<QStringList> Texts(const QJsonValue& value, const QStringList& fields) {
+// The fields of a row as texts, or what is wrong with them: a field missing or not a text, or a text with a control
+// character (a NUL cuts the text short in other programs; a line break would break the lists' rows).
+std::optional<QStringList> Texts(const QJsonValue& value, const QStringList& fields, QString& problem) {
+    problem = QStringLiteral("缺少字段");
     if (!value.isObject())
         return std::nullopt;
     QStringList texts;
@@ -71,8 +75,13 @@ std::optional<QStringList> Texts(const QJsonValue& value, const QStringList& fie
         const QJsonValue v = value.toObject().value(field);
         if (!v.isString())
             return std::nullopt;
+        if (const QString control = ControlCharacter(v.toString()); !control.isEmpty()) {
+            problem = field + QStringLiteral(" 含有控制字符 ") + control;
+            return std::nullopt;
+        }
         texts << v.toString();
     }
+    problem.clear();
     return texts;
 }
 
@@ -143,15 +152,32 @@ QString InsertStatement(const QString& table, const QStringList& fields) {
                     QStringLiteral(" values(") + marks.join(QLatin1Char(',')) + QStringLiteral(")")});
 }
 
-bool Exists(TSQLiteDatabase& db, const QStringList& lines, const TSqlParams& params) {
-    return db.GetTable(JoinSql(lines), params)->Count() > 0;
+QString Key(const QStringList& parts) {
+    return parts.join(QChar(0x1F));
+}
+
+// The texts of the given columns of every row of a query, one key per row.
+QSet<QString> Keys(TSQLiteDatabase& db, const QString& sql, const TSqlParams& params, const QStringList& fields) {
+    QSet<QString> keys;
+    db.ForEachRow(sql, params, [&](const TSQLiteRow& row) {
+        QStringList parts;
+        for (const QString& field : fields)
+            parts << row.FieldValByIndexAsString(row.FieldIndex(field));
+        keys.insert(Key(parts));
+    });
+    return keys;
 }
 
 TSqlParams Params(const QStringList& texts) {
     return TSqlParams(texts.begin(), texts.end());
 }
 
-QString CsvField(const QString& text) {
+QString CsvField(const QString& stored) {
+    // A spreadsheet runs a cell that begins with one of these as a formula (a plan name "=HYPERLINK(...)" would
+    // become a link); a leading quote makes it plain text again.
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    const QString text =
+        !stored.isEmpty() && kFormulaStarts.contains(stored.front()) ? QLatin1Char('\'') + stored : stored;
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
         !text.contains(QLatin1Char('\r')))
         return text;
@@ -176,25 +202,26 @@ QString ExportPlans(const QString& path) {
 }
 
 QString TImportResult::Report() const {
-    QString text = QStringLiteral("导入计划 %1 个，节假日 %2 个，调休上班日 %3 个，跳过 %4 个")
-                       .arg(Plans)
-                       .arg(Holidays)
-                       .arg(Workdays)
-                       .arg(Skipped);
-    for (const QString& problem : Problems)
-        text += QStringLiteral("\r") + problem;
-    return text;
+    return QStringLiteral("导入计划 %1 个，节假日 %2 个，调休上班日 %3 个，跳过 %4 个")
+               .arg(Plans)
+               .arg(Holidays)
+               .arg(Workdays)
+               .arg(Skipped) +
+           ListLines(Problems);
 }
 
-TImportResult ImportPlans(const QString& path) {
+namespace {
+
+TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
     TImportResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.Error = QStringLiteral("无法读取文件: ") + path + QStringLiteral("\r") + file.errorString();
+    QByteArray bytes;
+    if (const QString error = ReadImportFile(path, bytes); !error.isEmpty()) {
+        result.Error = error;
         return result;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    bytes.clear();
     const QJsonObject root = document.object();
     if (parseError.error != QJsonParseError::NoError) {
         result.Error = QStringLiteral("不是计划文件 (JSON 有误: ") + parseError.errorString() + QStringLiteral(")");
@@ -214,103 +241,150 @@ TImportResult ImportPlans(const QString& path) {
             result.Error = QStringLiteral("不是计划文件: ") + QLatin1String(list) + QStringLiteral(" 不是列表");
             return result;
         }
-
-    const auto refuse = [&result](const QString& what, int position, const QString& problem) {
-        result.Problems << what + QStringLiteral(" 第 ") + QString::number(position) + QStringLiteral(" 条: ") +
-                               problem;
-    };
-    // The rows that pass the checks, in file order; what the store already holds is left out below.
-    std::vector<TPlanRecord> plans;
-    std::vector<THolidayRecord> holidays;
-    std::vector<TWorkdayRecord> workdays;
     const QJsonArray planRows = root.value(QStringLiteral("plans")).toArray();
+    const QJsonArray holidayRows = root.value(QStringLiteral("holidays")).toArray();
+    const QJsonArray workdayRows = root.value(QStringLiteral("workdays")).toArray();
+    if (const QString error = TooManyRows(planRows.size() + holidayRows.size() + workdayRows.size(), path);
+        !error.isEmpty()) {
+        result.Error = error;
+        return result;
+    }
+
+    const auto refuse = [](QStringList& problems, const QString& what, int position, const QString& problem) {
+        problems << what + QStringLiteral(" 第 ") + QString::number(position) + QStringLiteral(" 条: ") + problem;
+    };
+    // The rows that pass the checks, with their positions, in file order; what the store already holds is left
+    // out below.
+    std::vector<std::pair<int, TPlanRecord>> plans;
+    std::vector<std::pair<int, THolidayRecord>> holidays;
+    std::vector<std::pair<int, TWorkdayRecord>> workdays;
+    QString problem;
     for (int i = 0; i < planRows.size(); ++i) {
-        const std::optional<QStringList> t = Texts(planRows[i], kPlanFields);
+        const std::optional<QStringList> t = Texts(planRows[i], kPlanFields, problem);
         if (!t) {
-            refuse(QStringLiteral("计划"), i + 1, QStringLiteral("缺少字段"));
+            refuse(result.Problems, QStringLiteral("计划"), i + 1, problem);
             continue;
         }
         const TPlanRecord plan{{},       t->at(0), t->at(1),           t->at(2).trimmed(), t->at(3),
                                t->at(4), t->at(5), t->at(6).trimmed(), t->at(7),           t->at(8)};
-        if (const QString problem = PlanProblem(plan); !problem.isEmpty())
-            refuse(QStringLiteral("计划"), i + 1, problem);
+        if (problem = PlanProblem(plan); !problem.isEmpty())
+            refuse(result.Problems, QStringLiteral("计划"), i + 1, problem);
         else
-            plans.push_back(plan);
+            plans.emplace_back(i + 1, plan);
     }
-    const QJsonArray holidayRows = root.value(QStringLiteral("holidays")).toArray();
     for (int i = 0; i < holidayRows.size(); ++i) {
-        const std::optional<QStringList> t = Texts(holidayRows[i], kHolidayFields);
+        const std::optional<QStringList> t = Texts(holidayRows[i], kHolidayFields, problem);
         if (!t) {
-            refuse(QStringLiteral("节假日"), i + 1, QStringLiteral("缺少字段"));
+            refuse(result.Problems, QStringLiteral("节假日"), i + 1, problem);
             continue;
         }
         const THolidayRecord holiday{{}, t->at(0), t->at(1).trimmed(), t->at(2), t->at(3)};
-        if (const QString problem = HolidayProblem(holiday); !problem.isEmpty())
-            refuse(QStringLiteral("节假日"), i + 1, problem);
+        if (problem = HolidayProblem(holiday); !problem.isEmpty())
+            refuse(result.Problems, QStringLiteral("节假日"), i + 1, problem);
         else
-            holidays.push_back(holiday);
+            holidays.emplace_back(i + 1, holiday);
     }
-    const QJsonArray workdayRows = root.value(QStringLiteral("workdays")).toArray();
     for (int i = 0; i < workdayRows.size(); ++i) {
-        const std::optional<QStringList> t = Texts(workdayRows[i], kWorkdayFields);
+        const std::optional<QStringList> t = Texts(workdayRows[i], kWorkdayFields, problem);
         if (!t) {
-            refuse(QStringLiteral("调休上班日"), i + 1, QStringLiteral("缺少字段"));
+            refuse(result.Problems, QStringLiteral("调休上班日"), i + 1, problem);
             continue;
         }
         const TWorkdayRecord workday{{}, t->at(0), t->at(1).trimmed(), t->at(2), t->at(3)};
-        if (const QString problem = WorkdayProblem(workday); !problem.isEmpty())
-            refuse(QStringLiteral("调休上班日"), i + 1, problem);
+        if (problem = WorkdayProblem(workday); !problem.isEmpty())
+            refuse(result.Problems, QStringLiteral("调休上班日"), i + 1, problem);
         else
-            workdays.push_back(workday);
+            workdays.emplace_back(i + 1, workday);
     }
+    StopIfCancelled(control);
+    if (control)
+        control->SetTotal(static_cast<int>(plans.size() + holidays.size() + workdays.size()));
 
-    // All of the file or nothing, on one connection: a failure half-way leaves the store as it was. The checks
-    // for rows already present see the rows inserted before them, so a row twice in the file is stored once.
+    // All of the file or nothing, on one connection: a failure half-way, or a cancel, leaves the store as it was.
+    // What is present is read once; the rows inserted join it, so a row twice in the file is stored once.
     TImportResult counted = result;
     const QString error = RunInTransaction([&](TSQLiteDatabase& db) {
-        for (const TPlanRecord& plan : plans) {
-            if (Exists(db,
-                       {QStringLiteral(" select ID from tb_Plan "), QStringLiteral(" where Status in (?,?)"),
-                        QStringLiteral(" and PlanName =?"), QStringLiteral(" and PlanType =?")},
-                       {kStatusEnabled, kStatusDisabled, plan.PlanName, plan.PlanType})) {
+        const QStringList planKey{QStringLiteral("PlanType"), QStringLiteral("PlanName")};
+        QSet<QString> storedPlans =
+            Keys(db, QStringLiteral(" select PlanType, PlanName from tb_Plan where Status in (?,?)"),
+                 {kStatusEnabled, kStatusDisabled}, planKey);
+        QSet<QString> storedHolidays =
+            Keys(db, QStringLiteral(" select HolidayName, BeginDate, EndDate from tb_Holiday"), {},
+                 {QStringLiteral("HolidayName"), QStringLiteral("BeginDate"), QStringLiteral("EndDate")});
+        // One timetable per day, as the editor keeps it: the name of the workday each date has.
+        QHash<QString, QString> workdayOfDate;
+        db.ForEachRow(QStringLiteral(" select WorkDate, WorkdayName from tb_Workday"), {},
+                      [&workdayOfDate](const TSQLiteRow& row) {
+                          workdayOfDate.insert(row.FieldValByIndexAsString(0), row.FieldValByIndexAsString(1));
+                      });
+        const QString insertPlan = InsertStatement(QStringLiteral("tb_Plan"), kPlanFields);
+        for (const auto& [position, plan] : plans) {
+            StopIfCancelled(control);
+            if (control)
+                control->Step();
+            const QString key = Key({plan.PlanType, plan.PlanName});
+            if (storedPlans.contains(key)) {
                 ++counted.Skipped;
                 continue;
             }
-            db.ExecSQL(InsertStatement(QStringLiteral("tb_Plan"), kPlanFields),
-                       Params({plan.PlanType, plan.Status, plan.PlanName, plan.PlayDate, plan.BeginTime, plan.EndTime,
-                               plan.MusicUrl, plan.LimitBeginDate, plan.LimitEndDate}));
+            db.ExecSQL(insertPlan, Params({plan.PlanType, plan.Status, plan.PlanName, plan.PlayDate, plan.BeginTime,
+                                           plan.EndTime, plan.MusicUrl, plan.LimitBeginDate, plan.LimitEndDate}));
+            storedPlans.insert(key);
             ++counted.Plans;
         }
-        for (const THolidayRecord& holiday : holidays) {
-            if (Exists(db,
-                       {QStringLiteral(" select ID from tb_Holiday "), QStringLiteral(" where HolidayName =?"),
-                        QStringLiteral(" and BeginDate =?"), QStringLiteral(" and EndDate =?")},
-                       {holiday.HolidayName, holiday.BeginDate, holiday.EndDate})) {
+        const QString insertHoliday = InsertStatement(QStringLiteral("tb_Holiday"), kHolidayFields);
+        for (const auto& [position, holiday] : holidays) {
+            StopIfCancelled(control);
+            if (control)
+                control->Step();
+            const QString key = Key({holiday.HolidayName, holiday.BeginDate, holiday.EndDate});
+            if (storedHolidays.contains(key)) {
                 ++counted.Skipped;
                 continue;
             }
-            db.ExecSQL(InsertStatement(QStringLiteral("tb_Holiday"), kHolidayFields),
+            db.ExecSQL(insertHoliday,
                        Params({holiday.Status, holiday.HolidayName, holiday.BeginDate, holiday.EndDate}));
+            storedHolidays.insert(key);
             ++counted.Holidays;
         }
-        for (const TWorkdayRecord& workday : workdays) {
-            if (Exists(db,
-                       {QStringLiteral(" select ID from tb_Workday "), QStringLiteral(" where WorkdayName =?"),
-                        QStringLiteral(" and WorkDate =?")},
-                       {workday.WorkdayName, workday.WorkDate})) {
-                ++counted.Skipped;
+        const QString insertWorkday = InsertStatement(QStringLiteral("tb_Workday"), kWorkdayFields);
+        for (const auto& [position, workday] : workdays) {
+            StopIfCancelled(control);
+            if (control)
+                control->Step();
+            if (const auto taken = workdayOfDate.constFind(workday.WorkDate); taken != workdayOfDate.cend()) {
+                // The same workday again is skipped; another one on its date would leave the weekday to chance.
+                if (*taken == workday.WorkdayName)
+                    ++counted.Skipped;
+                else
+                    refuse(counted.Problems, QStringLiteral("调休上班日"), position,
+                           QStringLiteral("这一天已有调休上班日: ") + workday.WorkDate + QStringLiteral(" ") + *taken);
                 continue;
             }
-            db.ExecSQL(InsertStatement(QStringLiteral("tb_Workday"), kWorkdayFields),
+            db.ExecSQL(insertWorkday,
                        Params({workday.Status, workday.WorkdayName, workday.WorkDate, workday.AsWeekDay}));
+            workdayOfDate.insert(workday.WorkDate, workday.WorkdayName);
             ++counted.Workdays;
         }
+        StopIfCancelled(control);
     });
     if (!error.isEmpty()) {
         result.Error = kImportFailed + error;
         return result;
     }
     return counted;
+}
+
+} // namespace
+
+TImportResult ImportPlans(const QString& path, TImportControl* control) {
+    try {
+        return ReadAndStorePlans(path, control);
+    } catch (const EImportCancelled&) {
+        TImportResult cancelled;
+        cancelled.Cancelled = true;
+        return cancelled;
+    }
 }
 
 QString ExportListCsv(TVirtualTreeAdapter& list, const QString& path) {

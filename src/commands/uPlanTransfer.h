@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class TImportControl;
 class TVirtualTreeAdapter;
 
 // Plans in and out: one JSON file with the plans of all four kinds, the holidays and the make-up workdays,
@@ -15,20 +16,25 @@ inline constexpr int kPlanFileVersion = 1;
 QString ExportPlans(const QString& path);
 
 struct TImportResult {
-    QString Error; // the file could not be read as a whole: nothing was changed
+    QString Error;          // the file could not be read as a whole: nothing was changed
+    bool Cancelled = false; // the person cancelled the import: nothing was changed
     int Plans = 0;
     int Holidays = 0;
     int Workdays = 0;
     int Skipped = 0;      // already present
     QStringList Problems; // rows refused by the checks, by position
-    // "导入计划 N 个，节假日 M 个，调休上班日 K 个，跳过 S 个", then one line per refused row.
+    // "导入计划 N 个，节假日 M 个，调休上班日 K 个，跳过 S 个", then one line per refused row (a screenful at most,
+    // then "…以及另外 N 处").
     QString Report() const;
 };
 
 // Adds what the file holds and the store does not (plans: same kind and name; holidays: same name and dates;
 // workdays: same name and date), checking each row as the editors check their input; a row that fails is
-// reported by its position and left out.
-TImportResult ImportPlans(const QString& path);
+// reported by its position and left out, as is a workday on a date that has another one (one timetable per day).
+// A file over kMaxImportFileBytes or kMaxImportRows is refused whole. Everything is stored in one transaction
+// on one connection, so it may run on a worker thread: control (when given) counts the rows, and once it is
+// cancelled the import stops, rolls back and gives Cancelled.
+TImportResult ImportPlans(const QString& path, TImportControl* control = nullptr);
 
 // Writes the rows of the list as CSV (UTF-8 with a byte-order mark, so spreadsheet programs read the Chinese
 // texts), with the captions of the visible columns as the header. Gives an error text, or nothing.

@@ -1,9 +1,76 @@
 // 导出全部计划…, 导入计划… and 导出日志 (CSV)… through the real menus of the main window.
 #include "uWindowFixture.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A named pipe as the file to import: the import's worker waits on it, still running, until the test writes the
+// file's text and closes it. Whatever happens in the test, the text is written in the end, so no import waits
+// forever.
+class TPipeFile {
+public:
+    TPipeFile(const QString& path, QByteArray text) : FPath(path), FText(std::move(text)) {
+        FMade = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    }
+    ~TPipeFile() { Finish(); }
+    TPipeFile(const TPipeFile&) = delete;
+    TPipeFile& operator=(const TPipeFile&) = delete;
+    bool Made() const { return FMade; }
+    // Writes the text once the reader has opened the pipe, then closes it.
+    void Finish() {
+        if (!FMade || FDone)
+            return;
+        FDone = true;
+        // Opening to write without waiting succeeds once a reader is there. (Not in a QTRY: it would open once
+        // more to check, and a second write end left open means the reader never sees the end of the file.)
+        int fd = -1;
+        QDeadlineTimer deadline(30000);
+        while ((fd = ::open(QFile::encodeName(FPath).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+               !deadline.hasExpired())
+            QTest::qWait(20);
+        QVERIFY(fd >= 0);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        const ssize_t written = ::write(fd, FText.constData(), static_cast<size_t>(FText.size()));
+        ::close(fd);
+        QCOMPARE(written, ssize_t(FText.size()));
+    }
+    // Finishes when it goes out of scope, however the scope is left (a failed check returns early).
+    auto FinishOnExit() {
+        return std::unique_ptr<TPipeFile, void (*)(TPipeFile*)>(this, [](TPipeFile* pipe) { pipe->Finish(); });
+    }
+
+private:
+    QString FPath;
+    QByteArray FText;
+    bool FMade = false;
+    bool FDone = false;
+};
+
+const QByteArray kOnePlan = R"({"format": "veltoTimingPlayMusic plans", "version": 1, "plans": [
+    {"PlanType": "每天定时播放", "Status": "已启用", "PlanName": "午休", "PlayDate": "每天", "BeginTime": "12:00:00",
+     "EndTime": "12:10:00", "MusicUrl": "/m/午休.mp3", "LimitBeginDate": "不限制", "LimitEndDate": "不限制"}]})";
+const QByteArray kOneHoliday = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:清明节\r\n"
+                               "DTSTART;VALUE=DATE:20160404\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
+QProgressDialog* OpenProgress(const TWindowFixture& f) {
+    auto* dialog = f.Window->findChild<QProgressDialog*>(QStringLiteral("dlgImportProgress"));
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+} // namespace
 
 class TestTransferMenus : public QObject {
     Q_OBJECT
@@ -81,8 +148,18 @@ private slots:
             filter = shown;
             return save ? QString() : QStringLiteral(VELTO_TEST_DATA_DIR "/holidays-2016.ics");
         });
+        f.Boxes->QueueAnswer(true);
         f.Find<QAction>(item.toLatin1().constData())->trigger();
         QCOMPARE(filter, "iCalendar 日历 (*.ics)");
+        // What the file holds was shown and confirmed before it was stored.
+        QCOMPARE(f.Boxes->Texts("confirm"),
+                 QStringList{"日历文件中有节假日 2 个，调休上班日 2 个：\r"
+                             "节假日: 国庆节  2016-10-01 至 2016-10-07 (7 天)\r"
+                             "调休上班日: 国庆节补班  2016-10-08\r"
+                             "调休上班日: 国庆节上班  2016-10-09\r"
+                             "节假日: 中秋节 \"团圆\", 🥮  2016-09-15 至 2016-09-17 (3 天)\r"
+                             "另有 1 个事件不能导入，导入后列出。\r\r"
+                             "已有的节假日和调休上班日不会重复导入。选择【是】导入，选择【否】取消操作。"});
         QCOMPARE(f.Boxes->Texts("info"),
                  QStringList{"导入节假日 2 个，调休上班日 2 个，跳过 2 个\r第 4 个事件: 日期无效"});
         QCOMPARE(f.Window->Lists().FHolidayAdapter.RowCount(), 2);
@@ -138,6 +215,7 @@ private slots:
                       ") >= " + QString::number(refusedFrom) + " begin select raise(abort, 'injected'); end");
         const QString before = f.Folder.Snapshot();
         f.Boxes->Clear();
+        f.Boxes->QueueAnswer(true); // the calendar's contents are confirmed
         f.Find<QAction>(item.toLatin1().constData())->trigger();
         QCOMPARE(f.Folder.Snapshot(), before);
         const QStringList errors = f.Boxes->Texts("error");
@@ -146,9 +224,108 @@ private slots:
             errors.at(0).startsWith("导入失败，数据库未做任何修改：\rError executing SQL statement.\rError [19]: "),
             qPrintable(errors.at(0)));
         QVERIFY2(errors.at(0).endsWith("\": injected"), qPrintable(errors.at(0)));
-        QCOMPARE(f.Boxes->Shown().size(), size_t(1));
+        QCOMPARE(f.Boxes->Shown().size(), size_t(item == "mniImportPlansDay" ? 1 : 2));
         QCOMPARE(f.Window->Lists().FHolidayAdapter.RowCount(), 0);
         QCOMPARE(f.Window->Lists().FWorkdayAdapter.RowCount(), 0);
+    }
+
+    // A bell due while an import is still reading its file rings on time, with its log row: the import runs on
+    // a worker while the window's timers go on.
+    void aBellDueDuringAnImportRingsOnTime_data() {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("plan file") << "mniImportPlansDay";
+        QTest::newRow("calendar file") << "mniImportIcsHoliday";
+    }
+    void aBellDueDuringAnImportRingsOnTime() {
+        QFETCH(QString, item);
+        const bool plans = item == "mniImportPlansDay";
+        QTemporaryDir dir;
+        TPipeFile file(dir.filePath("导入"), plans ? kOnePlan : kOneHoliday);
+        QVERIFY(file.Made());
+        TWindowFixture f;
+        f.Insert({{"每天定时播放", "已启用", "铃", "每天", "08:00:01", "08:45:00", "/a.mp3"}});
+        f.Clock.Set(QDateTime(QDate(2016, 3, 28), QTime(7, 59, 50)));
+        f.Show();
+        f.Window->SetFileChooser(
+            [&](bool, const QString&, const QString&, const QString&) { return dir.filePath("导入"); });
+        f.Boxes->QueueAnswer(true); // the calendar's contents are confirmed
+        bool rangDuringImport = false;
+        QTimer::singleShot(0, f.Window.get(), [&] {
+            const auto finish = file.FinishOnExit();
+            QTRY_VERIFY(OpenProgress(f));
+            QVERIFY2(!f.Player.Calls.contains("open /a.mp3"), qPrintable(f.Player.Calls.join(",")));
+            f.Clock.Set(QDateTime(QDate(2016, 3, 28), QTime(8, 0, 1)));
+            // The plan check's own timer runs the tick: nothing here calls it.
+            QTRY_VERIFY_WITH_TIMEOUT(f.Player.Calls.contains("open /a.mp3"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.Folder.Dump("select PlanName from tb_Log").isEmpty(), 10000);
+            QCOMPARE(f.Folder.Dump("select PlanName from tb_Log"), "铃");
+            rangDuringImport = OpenProgress(f) != nullptr; // the import is still waiting for its file
+        });
+        f.Find<QAction>(item.toLatin1().constData())->trigger();
+        QVERIFY(rangDuringImport);
+        QVERIFY(!OpenProgress(f));
+        QCOMPARE(f.Boxes->Texts("info"),
+                 QStringList{QString::fromUtf8(plans ? "导入计划 1 个，节假日 0 个，调休上班日 0 个，跳过 0 个"
+                                                     : "导入节假日 1 个，调休上班日 0 个，跳过 0 个")});
+        // The lists show what came in.
+        if (plans)
+            QCOMPARE(f.Window->Lists().FDayAdapter.RowCount(), 2);
+        else
+            QCOMPARE(f.Window->Lists().FHolidayAdapter.GetCell(3, 0), "清明节");
+    }
+
+    // 取消 while an import runs: nothing is stored, the person is told so, the lists are as before.
+    void cancellingAnImportStoresNothing_data() {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("plan file") << "mniImportPlansDay";
+        QTest::newRow("calendar file") << "mniImportIcsWorkday";
+    }
+    void cancellingAnImportStoresNothing() {
+        QFETCH(QString, item);
+        QTemporaryDir dir;
+        TPipeFile file(dir.filePath("导入"), item == "mniImportPlansDay" ? kOnePlan : kOneHoliday);
+        QVERIFY(file.Made());
+        TWindowFixture f{kMakeUpSunday};
+        f.AddPlan("每天定时播放", "早操", "每天", "06:30:00");
+        f.Show();
+        f.Window->SetFileChooser(
+            [&](bool, const QString&, const QString&, const QString&) { return dir.filePath("导入"); });
+        f.Boxes->QueueAnswer(true); // were a calendar confirmed, it would be stored
+        const QString before = f.Folder.Snapshot();
+        bool cancelled = false;
+        QTimer::singleShot(0, f.Window.get(), [&] {
+            const auto finish = file.FinishOnExit();
+            QTRY_VERIFY(OpenProgress(f));
+            QPushButton* cancel = OpenProgress(f)->findChild<QPushButton*>();
+            QVERIFY(cancel);
+            QCOMPARE(cancel->text(), "取消");
+            if (item == "mniImportPlansDay")
+                f.Save(OpenProgress(f), "import-progress.png");
+            cancel->click();
+            cancelled = true;
+        });
+        f.Find<QAction>(item.toLatin1().constData())->trigger();
+        QVERIFY(cancelled);
+        QCOMPARE(f.Folder.Snapshot(), before);
+        QCOMPARE(f.Boxes->Texts("info"), QStringList{"已取消导入，数据库未做任何修改。"});
+        QVERIFY(f.Boxes->Texts("confirm").isEmpty());
+        QCOMPARE(f.Window->Lists().FDayAdapter.RowCount(), 1);
+        QCOMPARE(f.Window->Lists().FHolidayAdapter.RowCount(), 0);
+    }
+
+    // The calendar's contents are shown first; 否 stores nothing and says nothing more.
+    void aCalendarNotConfirmedStoresNothing() {
+        TWindowFixture f{kMakeUpSunday};
+        f.Show();
+        f.Window->SetFileChooser([](bool, const QString&, const QString&, const QString&) {
+            return QStringLiteral(VELTO_TEST_DATA_DIR "/holidays-2016.ics");
+        });
+        const QString before = f.Folder.Snapshot();
+        f.Boxes->QueueAnswer(false);
+        f.Trigger("mniImportIcsHoliday");
+        QCOMPARE(f.Boxes->Texts("confirm").size(), 1);
+        QCOMPARE(f.Boxes->Shown().size(), size_t(1));
+        QCOMPARE(f.Folder.Snapshot(), before);
     }
 
     void thePlanMenuForReview() {

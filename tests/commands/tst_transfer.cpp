@@ -1,6 +1,7 @@
 // Plans in and out: the JSON plan file and the CSV of a list, against the real encrypted database.
 #include "uRecordingMessages.h"
 #include "SqliteHelper.h"
+#include "uImportControl.h"
 #include "uListViews.h"
 #include "uMessages.h"
 #include "uPlanTransfer.h"
@@ -120,6 +121,36 @@ private slots:
                                                                                       {"BeginDate", "2016-10-07"},
                                                                                       {"EndDate", "2016-10-01"}}})
                                        << "节假日 第 1 条: 【结束日期】不能小于【开始日期】！";
+        // Control characters in any text field, whatever the field.
+        QTest::newRow("NUL in the plan name")
+            << WithRows("plans", QJsonArray{QJsonObject{{"PlanType", "每天定时播放"},
+                                                        {"Status", "已启用"},
+                                                        {"PlanName", QString(QString("坏的") + QChar(0) + "尾巴")},
+                                                        {"PlayDate", "每天"},
+                                                        {"BeginTime", "08:00:00"},
+                                                        {"EndTime", "08:10:00"},
+                                                        {"MusicUrl", "/m.mp3"},
+                                                        {"LimitBeginDate", "不限制"},
+                                                        {"LimitEndDate", "不限制"}}})
+            << "计划 第 1 条: PlanName 含有控制字符 U+0000";
+        QTest::newRow("escape in the music path")
+            << plan("MusicUrl", "/m\u001b[2J.mp3") << "计划 第 2 条: MusicUrl 含有控制字符 U+001B";
+        QTest::newRow("tab in a time") << plan("BeginTime", "08:00:00\t")
+                                       << "计划 第 2 条: BeginTime 含有控制字符 U+0009";
+        QTest::newRow("DEL in the status")
+            << plan("Status", "已启用\u007f") << "计划 第 2 条: Status 含有控制字符 U+007F";
+        QTest::newRow("line break in a holiday")
+            << WithRows("holidays", QJsonArray{QJsonObject{{"Status", "已启用"},
+                                                           {"HolidayName", "国庆\n节"},
+                                                           {"BeginDate", "2016-10-01"},
+                                                           {"EndDate", "2016-10-07"}}})
+            << "节假日 第 1 条: HolidayName 含有控制字符 U+000A";
+        QTest::newRow("carriage return in a workday date")
+            << WithRows("workdays", QJsonArray{QJsonObject{{"Status", "已启用"},
+                                                           {"WorkdayName", "补"},
+                                                           {"WorkDate", "2016-10-08\r"},
+                                                           {"AsWeekDay", "星期一"}}})
+            << "调休上班日 第 1 条: WorkDate 含有控制字符 U+000D";
         QTest::newRow("workday weekday") << WithRows("workdays", QJsonArray{QJsonObject{{"Status", "已启用"},
                                                                                         {"WorkdayName", "补"},
                                                                                         {"WorkDate", "2016-10-08"},
@@ -142,6 +173,121 @@ private slots:
         QCOMPARE(result.Plans, file.contains("好的") ? 1 : 0);
     }
 
+    // One make-up workday a date, whether the other one is stored already or comes earlier in the same file.
+    void oneWorkdayADate_data() {
+        QTest::addColumn<QStringList>("names"); // the file's workdays, all on 2016-10-08
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("report");
+        const QString refused = "\r调休上班日 第 %1 条: 这一天已有调休上班日: 2016-10-08 %2";
+        QTest::newRow("two names in the file")
+            << QStringList{"国庆补班", "调休上班"} << "国庆补班"
+            << "导入计划 0 个，节假日 0 个，调休上班日 1 个，跳过 0 个" + refused.arg(2).arg("国庆补班");
+        QTest::newRow("the same one twice") << QStringList{"国庆补班", "国庆补班"} << "国庆补班"
+                                            << "导入计划 0 个，节假日 0 个，调休上班日 1 个，跳过 1 个";
+        QTest::newRow("the date is taken in the store")
+            << QStringList{"*自己填的", "国庆补班"} << "自己填的"
+            << "导入计划 0 个，节假日 0 个，调休上班日 0 个，跳过 0 个" + refused.arg(1).arg("自己填的");
+    }
+    void oneWorkdayADate() {
+        QFETCH(QStringList, names);
+        QFETCH(QString, stored);
+        QFETCH(QString, report);
+        TTestFolder folder;
+        TScopedRecordingMessages boxes;
+        QJsonArray rows;
+        for (const QString& name : names) {
+            if (name.startsWith('*')) {
+                folder.Exec("insert into tb_Workday (Status, WorkdayName, WorkDate, AsWeekDay) values ('已启用','" +
+                            name.mid(1) + "','2016-10-08','星期五')");
+                continue;
+            }
+            rows.append(QJsonObject{
+                {"Status", "已启用"}, {"WorkdayName", name}, {"WorkDate", "2016-10-08"}, {"AsWeekDay", "星期一"}});
+        }
+        QTemporaryDir dir;
+        Write(dir.filePath("p.json"), WithRows("workdays", rows));
+        QCOMPARE(ImportPlans(dir.filePath("p.json")).Report(), report);
+        QCOMPARE(folder.Dump("select group_concat(WorkdayName, '|') from tb_Workday"), stored);
+    }
+
+    // A report names a screenful of refused rows, then counts the rest.
+    void theReportListsAScreenful() {
+        TTestFolder folder;
+        TScopedRecordingMessages boxes;
+        QJsonArray rows;
+        for (int i = 0; i < 25; ++i)
+            rows.append(QJsonObject{});
+        QTemporaryDir dir;
+        Write(dir.filePath("p.json"), WithRows("holidays", rows));
+        const QStringList lines = ImportPlans(dir.filePath("p.json")).Report().split("\r");
+        QCOMPARE(lines.size(), 22);
+        QCOMPARE(lines.at(0), "导入计划 0 个，节假日 0 个，调休上班日 0 个，跳过 0 个");
+        QCOMPARE(lines.at(20), "节假日 第 20 条: 缺少字段");
+        QCOMPARE(lines.at(21), "…以及另外 5 处");
+    }
+
+    // A cancelled import stores nothing.
+    void aCancelledImportStoresNothing() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("p.json");
+        {
+            TTestFolder from;
+            TScopedRecordingMessages boxes;
+            Fill(from);
+            QCOMPARE(ExportPlans(file), QString());
+        }
+        TTestFolder folder;
+        TScopedRecordingMessages boxes;
+        const QString before = folder.Snapshot();
+        TImportControl control;
+        control.Cancel();
+        const TImportResult result = ImportPlans(file, &control);
+        QVERIFY(result.Cancelled);
+        QCOMPARE(result.Error, QString());
+        QCOMPARE(folder.Snapshot(), before);
+        // Counted as it goes, when not cancelled.
+        TImportControl counting;
+        QCOMPARE(ImportPlans(file, &counting).Report(), "导入计划 4 个，节假日 2 个，调休上班日 1 个，跳过 0 个");
+        QCOMPARE(counting.Total(), 7);
+        QCOMPARE(counting.Done(), 7);
+    }
+
+    // Cells a spreadsheet would run as formulas go out as plain text.
+    void csvCellsNeverRunAsFormulas_data() {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("=") << "=HYPERLINK(\"http://x\",\"点\")"
+                           << "\"'=HYPERLINK(\"\"http://x\"\",\"\"点\"\")\"";
+        QTest::newRow("+") << "+1+1"
+                           << "'+1+1";
+        QTest::newRow("-") << "-2+3"
+                           << "'-2+3";
+        QTest::newRow("@") << "@SUM(A1)"
+                           << "'@SUM(A1)";
+        QTest::newRow("tab") << "\t=1"
+                             << "'\t=1";
+        QTest::newRow("carriage return") << "\r=1"
+                                         << "\"'\r=1\"";
+        QTest::newRow("inside is fine") << "a=b-c"
+                                        << "a=b-c";
+        QTest::newRow("plain") << "早操"
+                               << "早操";
+    }
+    void csvCellsNeverRunAsFormulas() {
+        QFETCH(QString, cell);
+        QFETCH(QString, written);
+        TVirtualTreeAdapter log(true);
+        SetupLogColumns(log);
+        log.AddRows(1);
+        log.SetCell(5, 0, cell);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("日志.csv");
+        QCOMPARE(ExportListCsv(log, path), QString());
+        const QString text = QString::fromUtf8(ReadAll(path).mid(3));
+        const QString row = text.mid(text.indexOf("\r\n") + 2);
+        QCOMPARE(row, ",,," + written + ",,,,,,\r\n");
+    }
+
     void aBadFileChangesNothing_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("error");
@@ -151,6 +297,12 @@ private slots:
         QTest::newRow("a later version")
             << QByteArray("{\"format\": \"veltoTimingPlayMusic plans\", \"version\": 2, \"plans\": []}")
             << "版本不受支持";
+        QTest::newRow("more than 100000 rows")
+            << QByteArray("{\"format\": \"veltoTimingPlayMusic plans\", \"version\": 1, \"plans\": [{}") +
+                   QByteArray(",{}").repeated(100000) + "]}"
+            << "文件的记录太多 (100001 条)，一次最多导入 100000 条: ";
+        QTest::newRow("larger than 16 MiB")
+            << QByteArray(16 * 1024 * 1024 + 1, ' ') << "文件太大，一次最多导入 16 MiB: ";
         QTest::newRow("plans not a list")
             << QByteArray("{\"format\": \"veltoTimingPlayMusic plans\", \"version\": 1, \"plans\": {}}")
             << "plans 不是列表";
@@ -168,6 +320,15 @@ private slots:
         QVERIFY2(result.Error.contains(error), qPrintable(result.Error));
         QCOMPARE(folder.Dump(kEverything), before);
         QVERIFY(ImportPlans(dir.filePath("missing.json")).Error.startsWith("无法读取文件: "));
+    }
+
+    // Not a file at all: a device that never ends is read up to the cap, not forever; a folder is no file.
+    void aDeviceOrAFolderIsRefused() {
+        TTestFolder folder;
+        TScopedRecordingMessages boxes;
+        QCOMPARE(ImportPlans("/dev/zero").Error, "文件太大，一次最多导入 16 MiB: /dev/zero");
+        QVERIFY(ImportPlans(folder.Path()).Error.startsWith("无法读取文件: "));
+        QVERIFY(boxes->Shown().empty());
     }
 
     // All of the file or nothing: a trigger refuses a row half-way, after rows of the same and earlier lists
