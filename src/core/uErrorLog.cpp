@@ -67,13 +67,9 @@ QString ErrorLogLine(const QDateTime& time, const QString& source, const QString
            QStringLiteral("] ") + message;
 }
 
-void LogError(const QString& source, const QString& text) {
-    const QMutexLocker lock(&gMutex);
-    const QString key = source + QLatin1Char('\n') + text;
-    if (key == gLastError && gSinceLast.isValid() && gSinceLast.elapsed() < kRepeatAfterMs)
-        return;
-    gLastError = key;
-    gSinceLast.start();
+namespace {
+// Writes one line; gMutex is held.
+void WriteLine(const QString& source, const QString& text, const char* priority) {
     const QDateTime now = gClock ? gClock->Now() : QDateTime::currentDateTime();
     const QByteArray line = ErrorLogLine(now, source, text).toUtf8() + '\n';
     const QString file = ErrorLogFile();
@@ -86,12 +82,28 @@ void LogError(const QString& source, const QString& text) {
         else
             close(fd);
     }
-    // Under a systemd unit stderr is the journal: "<3>" gives the line the error priority there.
+    // Under a systemd unit stderr is the journal: "<3>" gives the line the error priority there, "<5>" notice.
     if (qEnvironmentVariableIsSet("JOURNAL_STREAM")) {
-        std::fputs("<3>", stderr);
+        std::fputs(priority, stderr);
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
         std::fflush(stderr);
     }
+}
+} // namespace
+
+void LogError(const QString& source, const QString& text) {
+    const QMutexLocker lock(&gMutex);
+    const QString key = source + QLatin1Char('\n') + text;
+    if (key == gLastError && gSinceLast.isValid() && gSinceLast.elapsed() < kRepeatAfterMs)
+        return;
+    gLastError = key;
+    gSinceLast.start();
+    WriteLine(source, text, "<3>");
+}
+
+void LogEvent(const QString& source, const QString& text) {
+    const QMutexLocker lock(&gMutex);
+    WriteLine(source, text, "<5>");
 }
 
 const TClock* SetErrorLogClock(const TClock* clock) {

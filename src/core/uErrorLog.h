@@ -21,6 +21,10 @@ inline constexpr qint64 kErrorLogMaxBytes = 1024 * 1024;
 // stderr with the journal's error priority.
 void LogError(const QString& source, const QString& text);
 
+// Appends one line for something the program did on its own that a person may look for afterwards (a timed
+// shutdown): written every time, with the journal's notice priority.
+void LogEvent(const QString& source, const QString& text);
+
 // The line as written: line breaks of text folded, the database key masked.
 QString ErrorLogLine(const QDateTime& time, const QString& source, const QString& text);
 

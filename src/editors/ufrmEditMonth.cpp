@@ -50,9 +50,31 @@ bool TfrmEditMonth::LoadPlan(const TPlanRecord& plan) {
 
 // Guards of the day list; it offers only 1 to 31, so they keep it so should it ever take other input.
 void TfrmEditMonth::cbbDayChange() {
-    if (cbbDay->currentText().toInt() > 31) {
+    const int day = cbbDay->currentText().toInt();
+    if (day > 31) {
         lblMsg->setText(QStringLiteral("提示: 没有大于31号的月份！"));
         SelectComboText(cbbDay, QStringLiteral("31"));
+        return;
+    }
+    // A plan on the 29th to 31st does not ring in the months without that day: said before it is saved.
+    const QString hint = ShortMonthsHint(day);
+    if (!hint.isEmpty())
+        lblMsg->setText(hint);
+    else if (!FShortMonthsHint.isEmpty() && lblMsg->text() == FShortMonthsHint)
+        lblMsg->setText(QStringLiteral("提示: "));
+    FShortMonthsHint = hint;
+}
+
+QString TfrmEditMonth::ShortMonthsHint(int day) {
+    switch (day) {
+    case 29:
+        return QStringLiteral("提示: 平年的2月没有29号，那个月不播放");
+    case 30:
+        return QStringLiteral("提示: 2月没有30号，那个月不播放");
+    case 31:
+        return QStringLiteral("提示: 没有31号的月份不播放（2、4、6、9、11月）");
+    default:
+        return {};
     }
 }
 

@@ -19,6 +19,9 @@ protected:
 private:
     void FillDays();
     void cbbDayChange();
+    // The hint for a day that shorter months lack (29 to 31), empty for the others.
+    static QString ShortMonthsHint(int day);
+    QString FShortMonthsHint;
 
     QLabel* lbl4 = nullptr;
     QLabel* lbl7 = nullptr;

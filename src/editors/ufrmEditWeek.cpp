@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 TfrmEditWeek::TfrmEditWeek(TEditorContext& context, QWidget* mainWindow)
     : TfrmEditMaster(context, mainWindow, kPlanTypeWeek, QStringLiteral("编辑：每周定期播放")) {
@@ -20,8 +21,16 @@ TfrmEditWeek::TfrmEditWeek(TEditorContext& context, QWidget* mainWindow)
             MakeControl<QCheckBox>(gbTime, QStringLiteral("chk%1").arg(number), 88 + 62 * (number - 1), 57, 58, 22);
         FDayBoxes[i]->setText(QStringLiteral("周") + kWeekDayMarks[i]);
     }
-    SetTabOrderFromName(
-        {FDayBoxes[0], FDayBoxes[1], FDayBoxes[2], FDayBoxes[3], FDayBoxes[4], FDayBoxes[5], FDayBoxes[6]});
+    // A school's week in one click.
+    btnWorkWeek = MakeControl<QPushButton>(gbTime, QStringLiteral("btnWorkWeek"), 400, 23, 90, 26);
+    btnWorkWeek->setText(QStringLiteral("周一至周五"));
+    btnWorkWeek->setToolTip(QStringLiteral("选中周一到周五，不选周六、周日"));
+    connect(btnWorkWeek, &QPushButton::clicked, this, [this] {
+        for (size_t i = 0; i < FDayBoxes.size(); ++i)
+            FDayBoxes[i]->setChecked(i < 5);
+    });
+    SetTabOrderFromName({FDayBoxes[0], FDayBoxes[1], FDayBoxes[2], FDayBoxes[3], FDayBoxes[4], FDayBoxes[5],
+                         FDayBoxes[6], btnWorkWeek});
 }
 
 bool TfrmEditWeek::CheckNameAndDate() {

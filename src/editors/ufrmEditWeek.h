@@ -5,6 +5,7 @@
 #include <array>
 
 class QCheckBox;
+class QPushButton;
 
 // The editor of weekly plans: a name and the weekdays to play on.
 class TfrmEditWeek : public TfrmEditMaster {
@@ -22,4 +23,5 @@ protected:
 private:
     QLabel* lbl4 = nullptr;
     std::array<QCheckBox*, 7> FDayBoxes{}; // chk1 (周一) .. chk7 (周日)
+    QPushButton* btnWorkWeek = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "IniHelper.h"
 #include "uClock.h"
+#include "uErrorLog.h"
 #include "uMessages.h"
 #include "uRecords.h"
 #include "uSettingsKeys.h"
@@ -198,20 +199,24 @@ void TShutdownTimer::Tick() {
     // Fields are read afresh for each check: a save during the first question counts for the second.
     const TPowerSettings& s = FSettings;
     if (Due(now, s.FShutdown1, s.FShutTime1, s.FShutdown2, s.FShutTime2, s.FShutdown3, s.FShutTime3))
-        Fire(kShutdownArgs, kShutdownQuestion);
+        Fire(QStringLiteral("定时关机"), kShutdownArgs, kShutdownQuestion);
     if (Due(now, s.FRestart1, s.FRestTime1, s.FRestart2, s.FRestTime2, s.FRestart3, s.FRestTime3))
-        Fire(kRestartArgs, kRestartQuestion);
+        Fire(QStringLiteral("定时重启"), kRestartArgs, kRestartQuestion);
 }
 
-void TShutdownTimer::Fire(const QStringList& args, const QString& question) {
+void TShutdownTimer::Fire(const QString& what, const QStringList& args, const QString& question) {
+    // A machine found off in the morning can be told from one that failed: the log says who turned it off.
+    LogEvent(what, QStringLiteral("%1：%2 %3，一分钟后执行").arg(what, kShutdownProgram, args.join(QLatin1Char(' '))));
     // The command goes first, so the system's countdown runs while the question waits.
     FLauncher.Start(kShutdownProgram, args);
     // The question does not hold up the schedule: bells ring on while it waits, and the system's
     // countdown goes ahead unless 否 is chosen.
     // A shutdown or restart started in the same second must not run before the abort has ended, or the abort
     // could cancel it.
-    Messages().AskLater(question, [&launcher = FLauncher](bool yes) {
-        if (!yes)
-            launcher.StartBeforeNext(kShutdownProgram, kAbortArgs);
+    Messages().AskLater(question, [&launcher = FLauncher, what](bool yes) {
+        if (yes)
+            return;
+        LogEvent(what, QStringLiteral("%1：已选择【否】，取消").arg(what));
+        launcher.StartBeforeNext(kShutdownProgram, kAbortArgs);
     });
 }

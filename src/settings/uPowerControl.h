@@ -112,7 +112,8 @@ public:
     void Tick();
 
 private:
-    void Fire(const QStringList& args, const QString& question);
+    // `what` (定时关机, 定时重启) names it in the error log, where each one and its cancelling are kept.
+    void Fire(const QString& what, const QStringList& args, const QString& question);
 
     const TClock& FClock;
     TCommandLauncher& FLauncher;

@@ -39,6 +39,9 @@ private slots:
     void windowsBeforeFirstShowing_data();
     void windowsBeforeFirstShowing();
     void editWithoutRowDoesNothing();
+    void shortMonthsAreWarnedOf_data();
+    void shortMonthsAreWarnedOf();
+    void workWeekInOneClick();
     void typedMarkupShowsAsText_data();
     void typedMarkupShowsAsText();
 
@@ -309,6 +312,43 @@ void TestPlanEditorWindow::editWithoutRowDoesNothing() {
     editor->ShowEdit(list, 0);
     QVERIFY(!editor->isVisible());
     QVERIFY(F->Messages->Shown().empty());
+}
+
+// A monthly plan on a day that shorter months lack says so as the day is chosen; the hint goes with the day.
+void TestPlanEditorWindow::shortMonthsAreWarnedOf_data() {
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("28") << "28"
+                        << "提示:-";
+    QTest::newRow("29") << "29"
+                        << "提示: 平年的2月没有29号，那个月不播放";
+    QTest::newRow("30") << "30"
+                        << "提示: 2月没有30号，那个月不播放";
+    QTest::newRow("31") << "31"
+                        << "提示: 没有31号的月份不播放（2、4、6、9、11月）";
+}
+
+void TestPlanEditorWindow::shortMonthsAreWarnedOf() {
+    QFETCH(QString, day);
+    QFETCH(QString, hint);
+    TfrmEditMaster* editor = Editor(kMonth);
+    editor->ShowAdd();
+    auto* days = Find<QComboBox>(editor, "cbbDay");
+    days->setCurrentText(day);
+    QCOMPARE(Message(editor), hint);
+    days->setCurrentText("15");
+    QVERIFY2(Message(editor) == "提示:-" || Message(editor) == "提示: ", qPrintable(Message(editor)));
+}
+
+void TestPlanEditorWindow::workWeekInOneClick() {
+    TfrmEditMaster* editor = Editor(kWeek);
+    editor->ShowAdd();
+    Find<QCheckBox>(editor, "chk7")->setChecked(true);
+    QTest::mouseClick(Find<QPushButton>(editor, "btnWorkWeek"), Qt::LeftButton);
+    QString checked;
+    for (int day = 1; day <= 7; ++day)
+        checked += Find<QCheckBox>(editor, QString("chk%1").arg(day))->isChecked() ? '1' : '0';
+    QCOMPARE(checked, "1111100");
 }
 
 int RunPlanEditorWindowTests(int argc, char** argv) {

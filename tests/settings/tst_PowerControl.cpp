@@ -154,6 +154,12 @@ void TestPowerControl::tick() {
 
     timer.Tick();
     QCOMPARE(launcher.Events(), events);
+    // Each one, and each one cancelled, leaves its line in the error log.
+    QFile log(ErrorLogFile());
+    const QString lines = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    QCOMPARE(lines.count(QStringLiteral("定时关机：") + kShutdown), events.count(kShutdown));
+    QCOMPARE(lines.count(QStringLiteral("定时重启：") + kRestart), events.count(kRestart));
+    QCOMPARE(lines.count(QStringLiteral("已选择【否】，取消")), events.count(kAbort));
 }
 
 void TestPowerControl::loadReadsStoredTexts() {
@@ -277,15 +283,18 @@ void TestPowerControl::failuresAreShownAsErrors() {
     if (errorParts.isEmpty()) {
         QCOMPARE(errors, QStringList{});
         QCOMPARE(FFolder->ReadLines(folder + "/log"), QStringList({"begin -P +1", "end -P +1"}));
-        QVERIFY(!QFile::exists(ErrorLogFile()));
+        QCOMPARE(FFolder->ReadLines(ErrorLogFile()).size(), 1); // the line that says it was started
         return;
     }
     QCOMPARE(errors.size(), 1);
     for (const QString& part : errorParts)
         QVERIFY2(errors.first().contains(part), qPrintable(errors.first()));
     // Nobody may be there when the outcome comes in: the error log keeps it too.
-    const QStringList logged = FFolder->ReadLines(ErrorLogFile());
-    QCOMPARE(logged.size(), 1);
+    QStringList logged = FFolder->ReadLines(ErrorLogFile());
+    // Beside the line that says the shutdown was started.
+    QCOMPARE(logged.size(), 2);
+    QVERIFY2(logged.first().contains(QStringLiteral("定时关机：shutdown -P +1")), qPrintable(logged.first()));
+    logged.removeFirst();
     QVERIFY2(logged.first().contains(QStringLiteral("[关机重启] ")) && logged.first().contains(errorParts.first()),
              qPrintable(logged.first()));
     // The question is asked all the same: the user may still want to know.
