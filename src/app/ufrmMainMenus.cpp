@@ -55,6 +55,13 @@ void TfrmMain::CreateMenus() {
         // The one-time list leaves out the plans that have rung, which the 全部 entries act on as well.
         GreyWithoutRows(menu, adapter, {test, edit, remove, enable, disable},
                         kind == kPlanTypeOnce ? QList<QAction*>{} : QList<QAction*>{enableAll, disableAll, removeAll});
+        if (kind == kPlanTypeOnce) {
+            QAction* showFinished = Item(menu, QStringLiteral("mniShowFinishedOnce"), QStringLiteral("显示已完成"), -1,
+                                         [this] { FLists.SetShowFinishedOnce(!FLists.ShowFinishedOnce()); });
+            showFinished->setCheckable(true);
+            connect(menu, &QMenu::aboutToShow, showFinished,
+                    [this, showFinished] { showFinished->setChecked(FLists.ShowFinishedOnce()); });
+        }
         AddPreviewItem(menu, s);
         PopupOn(l.List, l.List->viewport(), menu);
         if (kind == kPlanTypeMonth) // the monthly menu belongs to the page control: the tab strip opens it too

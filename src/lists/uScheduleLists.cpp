@@ -1,6 +1,7 @@
 #include "uScheduleLists.h"
 
 #include "uListViews.h"
+#include "uPlanStore.h"
 #include "uWorkdayList.h"
 
 TScheduleLists::TScheduleLists(QObject* parent) : QObject(parent) {
@@ -19,8 +20,12 @@ TScheduleLists::TScheduleLists(QObject* parent) : QObject(parent) {
 void TScheduleLists::Attach(TScheduler& scheduler, TRunLog& runLog) {
     FScheduler = &scheduler;
     TSchedule& schedule = scheduler.Schedule();
-    connect(&schedule, &TSchedule::PlansChanged, this,
-            [this, &schedule](TPlanKind kind) { ShowPlans(PlanAdapter(kind), schedule.Plans(kind)); });
+    connect(&schedule, &TSchedule::PlansChanged, this, [this, &schedule](TPlanKind kind) {
+        if (kind == TPlanKind::Once)
+            ShowOncePlans();
+        else
+            ShowPlans(PlanAdapter(kind), schedule.Plans(kind));
+    });
     connect(&schedule, &TSchedule::CalendarChanged, this, [this, &schedule] {
         ShowHolidays(FHolidayAdapter, schedule.Calendar().Holidays);
         ShowWorkdays(FWorkdayAdapter, schedule.Calendar().Workdays);
@@ -40,6 +45,27 @@ TVirtualTreeAdapter& TScheduleLists::PlanAdapter(TPlanKind kind) {
 
 TVirtualTreeAdapter& TScheduleLists::PlanAdapter(const QString& planType) {
     return PlanAdapter(PlanKindOf(planType).value_or(TPlanKind::Once));
+}
+
+void TScheduleLists::SetShowFinishedOnce(bool on) {
+    if (on == FShowFinishedOnce)
+        return;
+    FShowFinishedOnce = on;
+    if (FScheduler)
+        ShowOncePlans();
+}
+
+void TScheduleLists::ShowOncePlans() {
+    const std::vector<TPlanRecord>& planned = FScheduler->Schedule().Plans(TPlanKind::Once);
+    if (!FShowFinishedOnce) {
+        ShowPlans(FOnceAdapter, planned);
+        return;
+    }
+    // The plans that have rung follow those still to ring; the schedule never sees them.
+    std::vector<TPlanRecord> shown = planned;
+    std::vector<TPlanRecord> finished = ReadFinishedOncePlans();
+    shown.insert(shown.end(), finished.begin(), finished.end());
+    ShowPlans(FOnceAdapter, shown);
 }
 
 std::optional<quint64> TScheduleLists::FocusedRun() const {

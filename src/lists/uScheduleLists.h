@@ -42,7 +42,15 @@ public:
     // The queued run that the focused row of the playing list shows, if any.
     std::optional<quint64> FocusedRun() const;
 
+    // 显示已完成: the one-time list shows also the plans that have rung, so they can be seen, changed and
+    // enabled again. Off at start.
+    void SetShowFinishedOnce(bool on);
+    bool ShowFinishedOnce() const { return FShowFinishedOnce; }
+
 private:
+    void ShowOncePlans();
+    bool FShowFinishedOnce = false;
+
     // Refills the playing list from the queue, in the user's sort when there is one, keeping the focused run.
     void ShowQueue();
 

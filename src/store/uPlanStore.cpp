@@ -23,6 +23,11 @@ std::vector<TPlanRecord> ReadPlans(const QString& planType) {
                         {planType, kStatusEnabled, kStatusDisabled});
 }
 
+std::vector<TPlanRecord> ReadFinishedOncePlans() {
+    return ReadPlanRows(QStringLiteral("PlanType = ? and Status not in (?, ?, ?, ?)"),
+                        {kPlanTypeOnce, kStatusEnabled, kStatusDisabled, kStatusWaiting, kStatusPlaying});
+}
+
 std::vector<TPlanRecord> ReadQueuedOncePlans() {
     return ReadPlanRows(QStringLiteral("PlanType = ? and Status in (?, ?)"),
                         {kPlanTypeOnce, kStatusWaiting, kStatusPlaying});

@@ -11,6 +11,8 @@
 std::vector<TPlanRecord> ReadPlans(const QString& planType);
 // The one-time plans a run of the program left queued (等待播放 or 正在播放), by begin time and then ID.
 std::vector<TPlanRecord> ReadQueuedOncePlans();
+// The one-time plans that have rung (whatever their outcome), newest date first: shown on request, never checked.
+std::vector<TPlanRecord> ReadFinishedOncePlans();
 // All holidays, by begin date; all make-up workdays, by date.
 std::vector<THolidayRecord> ReadHolidays();
 std::vector<TWorkdayRecord> ReadWorkdays();

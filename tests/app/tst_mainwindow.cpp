@@ -1,6 +1,7 @@
 #include "uFakePlayer.h"
 #include "SqliteHelper.h"
 #include "uFindChild.h"
+#include "uListViews.h"
 #include "uFixedClock.h"
 #include "uPlanRow.h"
 #include "uRecordingMessages.h"
@@ -334,9 +335,9 @@ private slots:
         QCOMPARE(f.MenuItems("pmOnce"),
                  (QStringList{"mniTestOnce=试听", "-", "mniNAddOnce=添加", "mniEditOnce=修改", "mniDeleteOnce=删除",
                               "-", "mniEnableOnce=启用", "mniDisableOnce=禁用", "-", "mniEnableAllOnce=启用全部",
-                              "mniDisableAllOnce=禁用全部", "mniDeleteAllOnce=删除全部", "-",
-                              "mniPreviewOnce=查看某天的播放安排", "-", "mniExportPlansOnce=导出全部计划…",
-                              "mniImportPlansOnce=导入计划…"}));
+                              "mniDisableAllOnce=禁用全部", "mniDeleteAllOnce=删除全部",
+                              "mniShowFinishedOnce=显示已完成", "-", "mniPreviewOnce=查看某天的播放安排", "-",
+                              "mniExportPlansOnce=导出全部计划…", "mniImportPlansOnce=导入计划…"}));
         QCOMPARE(
             f.MenuItems("pmHoliday"),
             (QStringList{"mniAddHoliday=添加", "mniEditHoliday=修改", "mniDeleteHoliday=删除", "-",
@@ -379,6 +380,35 @@ private slots:
         f.Boxes->QueueAnswer(true);
         f.Find<QAction>("mniDeleteAllMonth")->trigger();
         QCOMPARE(f.Folder.Dump("select count(*) from tb_Plan"), "0");
+    }
+
+    // 显示已完成 shows the one-time plans that have rung, so they can be seen and used again; off, the list is as
+    // it always was.
+    void theOneTimeListShowsFinishedPlansOnRequest() {
+        TWindowFixture f;
+        f.Insert({{"一次性定时播放", "已启用", "a", "2016-03-29", "08:00:00", "08:45:00", "/a.mp3"},
+                  {"一次性定时播放", "成功完成", "b", "2016-03-27", "09:00:00", "09:45:00", "/b.mp3"},
+                  {"一次性定时播放", "播放失败", "c", "2016-03-26", "10:00:00", "10:45:00", "/c.mp3"}});
+        f.Show();
+        TVirtualTreeAdapter& once = f.Window->Lists().FOnceAdapter;
+        const auto shown = [&once] {
+            QStringList names;
+            for (int row = 0; row < once.RowCount(); ++row)
+                names << once.GetCell(TPlanCell::PlanName, row) + ':' + once.GetCell(TPlanCell::Status, row);
+            return names.join('|');
+        };
+        QCOMPARE(shown(), "a:已启用");
+        f.Trigger("mniShowFinishedOnce");
+        QCOMPARE(shown(), "a:已启用|b:成功完成|c:播放失败");
+        // The finished ones are never checked: no bell for them.
+        QCOMPARE(f.Window->Schedule().Plans(TPlanKind::Once).size(), size_t(1));
+        // Enabled again, b is a plan to ring once more.
+        once.SetFocusedRow(1);
+        f.Trigger("mniEnableOnce");
+        QCOMPARE(shown(), "a:已启用|b:已启用|c:播放失败");
+        QCOMPARE(f.Window->Schedule().Plans(TPlanKind::Once).size(), size_t(2));
+        f.Trigger("mniShowFinishedOnce");
+        QCOMPARE(shown(), "a:已启用|b:已启用");
     }
 
     void logMenu() {

@@ -231,9 +231,10 @@ private slots:
         QTest::addColumn<int>("tab");         // 0 one-time plans, 1 daily plans, 3 monthly (empty), -2 holidays
         QTest::addColumn<int>("focus");       // row chosen with a left click first, -1 for none
         QTest::addColumn<QString>("entries"); // + can be chosen, - greyed; top to bottom, separators left out
-        // 试听 添加 修改 删除 启用 禁用 启用全部 禁用全部 删除全部 查看某天的播放安排 导出全部计划… 导入计划…
-        QTest::newRow("one-time, none focused") << 0 << -1 << "-+----++++++";
-        QTest::newRow("one-time, row 2 focused") << 0 << 1 << "++++++++++++";
+        // 试听 添加 修改 删除 启用 禁用 启用全部 禁用全部 删除全部 (显示已完成) 查看某天的播放安排 导出全部计划…
+        // 导入计划…
+        QTest::newRow("one-time, none focused") << 0 << -1 << "-+----+++++++";
+        QTest::newRow("one-time, row 2 focused") << 0 << 1 << "+++++++++++++";
         QTest::newRow("daily, none focused") << 1 << -1 << "-+----++++++";
         QTest::newRow("monthly, empty") << 3 << -1 << "-+-------+++";
         // 添加 修改 删除 启用 禁用 启用全部 禁用全部 删除全部 查看某天的播放安排 导入节假日日历 (.ics)…
