@@ -9,7 +9,8 @@
 
 void SetupEditorWindow(QWidget* window, QWidget* mainWindow, const QString& name, const QString& caption, int width,
                        int height) {
-    window->setParent(mainWindow, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A dialog, so that it stays on top of the main window it belongs to.
+    window->setParent(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window->setObjectName(name);
     window->setWindowTitle(caption);

@@ -52,8 +52,9 @@ TfrmSetting::TfrmSetting(std::function<QString()> programPath, std::function<voi
     : QWidget(parent), FProgramPath(std::move(programPath)), FOnSaved(std::move(onSaved)), FClock(clock) {
     setObjectName(QStringLiteral("frmSetting"));
     setWindowTitle(QStringLiteral("系统设置"));
-    // A fixed dialog-like frame: title, system menu and minimize, never resized.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A fixed dialog frame: title, system menu and minimize, never resized; a dialog stays on top of the main
+    // window (the window manager is told it belongs to it).
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(404, 403 + kCatchUpRow + kOutputRows);
     setFont(ProgramFont(13));

@@ -124,6 +124,14 @@ QString TPersonSession::Title(quint64 window) {
     return name.Exit == 0 && first >= 0 && last > first ? name.Out.mid(first + 1, last - first - 1) : QString();
 }
 
+quint64 TPersonSession::TransientFor(quint64 window) {
+    const TToolResult prop = RunTool(
+        QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("WM_TRANSIENT_FOR")});
+    // WM_TRANSIENT_FOR(WINDOW): window id # 0x400006
+    const qsizetype hash = prop.Out.indexOf(QLatin1Char('#'));
+    return prop.Exit == 0 && hash >= 0 ? prop.Out.mid(hash + 1).trimmed().toULongLong(nullptr, 16) : 0;
+}
+
 QRect TPersonSession::Geometry(quint64 window) {
     const TToolResult shell = RunTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
                                                                   QStringLiteral("--shell"), QString::number(window)});

@@ -35,6 +35,8 @@ public:
     // _NET_WM_NAME of a window, as UTF-8 text.
     static QString Title(quint64 window);
     static QRect Geometry(quint64 window);
+    // WM_TRANSIENT_FOR of a window: the window it stays on top of; 0 for none.
+    static quint64 TransientFor(quint64 window);
     // Waits for a mapped window of the program with exactly this title; 0 after `timeoutMs`.
     quint64 WaitForWindow(const QString& title, int timeoutMs = 5000) const;
     // Waits until the program shows exactly `count` windows.

@@ -390,7 +390,10 @@ private slots:
         TPersonSession::Click(FScreen.Empty());
         for (const auto& e : editors) {
             Choose(FScreen.Empty(), e.AddItem);
-            QVERIFY2(Window(QString::fromUtf8(e.Title), e.Size, QString::fromLatin1(e.Shot)), e.Title);
+            const quint64 editor = Window(QString::fromUtf8(e.Title), e.Size, QString::fromLatin1(e.Shot));
+            QVERIFY2(editor, e.Title);
+            // It stays on top of the main window.
+            QCOMPARE(TPersonSession::TransientFor(editor), S().MainWindow());
             TPersonSession::Keys({"Escape"});
             QVERIFY(S().WaitForWindowCount(1));
             TPersonSession::Click(FScreen.Empty());
@@ -400,6 +403,7 @@ private slots:
         TPersonSession::Click(FScreen.SettingsButton());
         const quint64 settings = Window("系统设置", {404, 507}, "settings");
         QVERIFY(settings);
+        QCOMPARE(TPersonSession::TransientFor(settings), S().MainWindow());
         TPersonSession::Focus(settings);
         TPersonSession::Keys({"Escape"});
         QVERIFY(S().WaitForWindowCount(1));
