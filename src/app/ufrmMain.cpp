@@ -10,6 +10,7 @@
 #include "uEditorContext.h"
 #include "uGridTreeView.h"
 #include "uMessages.h"
+#include "uMusicCheck.h"
 #include "uProgramFont.h"
 #include "ufrmEditDay.h"
 #include "ufrmEditHoliday.h"
@@ -139,6 +140,8 @@ void TfrmMain::ConnectEvents() {
     connect(holidays, &TGridTreeView::EditRequested, this, [this] { RunGuarded([&] { EditHoliday(); }); });
     connect(holidays, &TGridTreeView::AddRequested, this, [this] { RunGuarded([&] { AddHoliday(); }); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TfrmMain::CommitDataRequest);
+    // The music of today's plans is looked at before their bells, by the player's own reading of it.
+    FScheduler.SetMusicProbe(&MusicProblem);
     // However the program ends (closed, logged off, a signal from the system), the run that plays is logged.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FScheduler.Shutdown(); });
 

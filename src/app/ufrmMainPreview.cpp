@@ -64,6 +64,7 @@ void TfrmMain::CreateNextBellLine() {
 void TfrmMain::UpdateAlert() {
     const QString text = FScheduler.Alert();
     lblAlert->setText(text);
+    lblAlert->setToolTip(FScheduler.AlertDetails());
     lblAlert->setVisible(!text.isEmpty());
     // An empty schedule is not a day without bells: the next-bell line waits until the plans are read.
     FScheduleChanged = true;

@@ -23,8 +23,14 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return CellView(index.column(), index.row()).toString();
+    case Qt::ToolTipRole: {
+        const QString text = CellView(index.column(), index.row()).toString();
+        if (FToolTipRule)
+            if (const QString tip = FToolTipRule(text); !tip.isEmpty())
+                return tip;
+        return text;
+    }
     case kCellStateRole:
         if (FStateRule)
             if (const TCellState state = FStateRule(CellView(index.column(), index.row()).toString());
@@ -38,6 +44,11 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+void TGridModel::RulesChanged() {
+    if (RowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(RowCount() - 1, columnCount() - 1), {kCellStateRole, Qt::ToolTipRole});
 }
 
 QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -86,6 +86,10 @@ public:
     void SortRows(const std::function<int(const TGridData&, const TGridData&)>& compare);
 
     void SetCellStateRule(TCellStateRule rule) { FStateRule = std::move(rule); }
+    // What a cell's tooltip says, from its text (the text itself without a rule, or when the rule gives nothing).
+    void SetToolTipRule(std::function<QString(const QString&)> rule) { FToolTipRule = std::move(rule); }
+    // Cell states and tooltips are to be read again (what the rules look at has changed).
+    void RulesChanged();
     // The row under the mouse pointer, or -1; the view paints it with the hot-row background.
     void SetHotRow(int row);
     int HotRow() const { return FHotRow; }
@@ -117,6 +121,7 @@ private:
     std::vector<quint32> FRecent;
     std::vector<TColumn> FColumns;
     TCellStateRule FStateRule;
+    std::function<QString(const QString&)> FToolTipRule;
     int FHotRow = -1;
     int FUpdateDepth = 0;
     bool FLoading = false;

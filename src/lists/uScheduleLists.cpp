@@ -31,6 +31,25 @@ void TScheduleLists::Attach(TScheduler& scheduler, TRunLog& runLog) {
         ShowWorkdays(FWorkdayAdapter, schedule.Calendar().Workdays);
     });
     connect(&schedule, &TSchedule::QueueChanged, this, &TScheduleLists::ShowQueue);
+    // Music that cannot play shows red in the plan lists, with why in its tooltip.
+    for (TPlanKind kind : kPlanKinds) {
+        TGridModel* model = PlanAdapter(kind).Model();
+        model->SetCellStateRule([&schedule](const QString& text) {
+            if (text == kStatusEnabled)
+                return TCellState::Enabled;
+            if (text == kStatusDisabled)
+                return TCellState::Disabled;
+            return schedule.MusicProblems().contains(text) ? TCellState::Failed : TCellState::Plain;
+        });
+        model->SetToolTipRule([&schedule](const QString& text) {
+            const QString why = schedule.MusicProblems().value(text);
+            return why.isEmpty() ? QString() : QStringLiteral("音乐无法播放（%1）：%2").arg(why, text);
+        });
+    }
+    connect(&schedule, &TSchedule::MusicProblemsChanged, this, [this] {
+        for (TPlanKind kind : kPlanKinds)
+            PlanAdapter(kind).Model()->RulesChanged();
+    });
     connect(&schedule, &TSchedule::LogChanged, this, [&runLog] { runLog.ShowLog(true); });
     for (TPlanKind kind : kPlanKinds)
         PlanAdapter(kind).SetReload([&scheduler, kind] { scheduler.LoadPlans(kind); });

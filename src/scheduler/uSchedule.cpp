@@ -14,6 +14,13 @@ std::vector<TPlanRecord> TSchedule::AllPlans() const {
     return all;
 }
 
+void TSchedule::SetMusicProblems(QHash<QString, QString> problems) {
+    if (problems == FMusicProblems)
+        return;
+    FMusicProblems = std::move(problems);
+    emit MusicProblemsChanged();
+}
+
 void TSchedule::SetHolidays(std::vector<THolidayRecord> holidays) {
     FCalendar.Holidays = std::move(holidays);
     emit CalendarChanged();

@@ -3,6 +3,7 @@
 #include "uDueRules.h"
 #include "uRecords.h"
 
+#include <QHash>
 #include <QObject>
 #include <QDate>
 #include <QTime>
@@ -49,6 +50,9 @@ public:
     // Every kind's plans, in the order the checks scan them: one-time, daily, weekly, monthly.
     std::vector<TPlanRecord> AllPlans() const;
     const TCalendar& Calendar() const { return FCalendar; }
+    // Why the music of today's plans cannot play ("找不到音乐文件"…), by music path; music that plays is not in it.
+    const QHash<QString, QString>& MusicProblems() const { return FMusicProblems; }
+    void SetMusicProblems(QHash<QString, QString> problems);
     void SetHolidays(std::vector<THolidayRecord> holidays);
     void SetWorkdays(std::vector<TWorkdayRecord> workdays);
     // The store holds a new status for a plan of this kind: whoever shows the kind reloads it.
@@ -94,6 +98,7 @@ signals:
     void LogChanged();
     void Changed();
     void MusicTimerEnabledChanged(bool enabled);
+    void MusicProblemsChanged();
 
 private:
     TRun* FindRun(quint64 seq);
@@ -101,6 +106,7 @@ private:
     std::array<std::vector<TPlanRecord>, 4> FPlans;
     TCalendar FCalendar;
     std::vector<TRun> FQueue;
+    QHash<QString, QString> FMusicProblems;
     quint64 FNextSeq = 1;
     bool FMusicTimerEnabled = false;
 };

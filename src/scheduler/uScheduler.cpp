@@ -3,11 +3,15 @@
 #include "ESQLiteException.h"
 #include "SqliteHelper.h"
 #include "uClock.h"
+#include "uDueRules.h"
 #include "uErrorLog.h"
 #include "uMessages.h"
 #include "uPlanStore.h"
 #include "uRunLog.h"
 #include "uSchema.h"
+
+#include <mutex>
+#include <thread>
 
 namespace {
 // Where the error log says an error of a tick came from.
@@ -15,12 +19,70 @@ const QString kPlanCheckSource = QStringLiteral("计划检查");
 const QString kPlaybackSource = QStringLiteral("播放");
 } // namespace
 
+struct TScheduler::TMusicBatch {
+    std::mutex Lock;
+    bool Done = false;
+    QHash<QString, QString> Problems;
+};
+
 TScheduler::TScheduler(const TClock& clock, TMediaPlayer& player, TRunLog& runLog, QObject* parent)
     : QObject(parent), FClock(clock), FRunLog(runLog), FChecker(FSchedule, clock),
       FPlayback(FSchedule, clock, player, runLog) {
     // A status the checks or the playback stored changes what the kind's list holds.
     connect(&FSchedule, &TSchedule::PlanStatusStored, this, &TScheduler::LoadPlans);
     connect(&FRunLog, &TRunLog::WriteStateChanged, this, &TScheduler::AlertChanged);
+    // Music that was mended, or a plan that now has other music, is looked at again.
+    connect(&FSchedule, &TSchedule::PlansChanged, this, [this] { FMusicCheckWanted = true; });
+    connect(&FSchedule, &TSchedule::CalendarChanged, this, [this] { FMusicCheckWanted = true; });
+    connect(&FSchedule, &TSchedule::MusicProblemsChanged, this, &TScheduler::AlertChanged);
+}
+
+std::vector<TPlanRecord> TScheduler::PlansToday() const {
+    const QDate today = FClock.Now().date();
+    std::vector<TPlanRecord> due;
+    for (const TPlanRecord& plan : FSchedule.AllPlans())
+        if (plan.Status == kStatusEnabled && DayVerdict(plan, today, FSchedule.Calendar()).Due())
+            due.push_back(plan);
+    return due;
+}
+
+std::vector<TPlanRecord> TScheduler::BrokenMusicToday() const {
+    std::vector<TPlanRecord> broken;
+    for (const TPlanRecord& plan : PlansToday())
+        if (FSchedule.MusicProblems().contains(plan.MusicUrl))
+            broken.push_back(plan);
+    return broken;
+}
+
+void TScheduler::PollMusicCheck() {
+    if (FMusicBatch) {
+        const std::lock_guard lock(FMusicBatch->Lock);
+        if (!FMusicBatch->Done)
+            return;
+        FSchedule.SetMusicProblems(FMusicBatch->Problems);
+        FMusicBatch.reset();
+    }
+    const QDate today = FClock.Now().date();
+    if (!FMusicProbe || (!FMusicCheckWanted && FMusicCheckedDay == today))
+        return;
+    FMusicCheckWanted = false;
+    FMusicCheckedDay = today;
+    QStringList paths;
+    for (const TPlanRecord& plan : PlansToday())
+        if (!paths.contains(plan.MusicUrl))
+            paths << plan.MusicUrl;
+    auto batch = std::make_shared<TMusicBatch>();
+    FMusicBatch = batch;
+    // Left to itself: the program never waits for it, and a file that hangs ends with the program.
+    std::thread([batch, paths, probe = FMusicProbe] {
+        QHash<QString, QString> problems;
+        for (const QString& path : paths)
+            if (const QString why = probe(path); !why.isEmpty())
+                problems.insert(path, why);
+        const std::lock_guard lock(batch->Lock);
+        batch->Problems = std::move(problems);
+        batch->Done = true;
+    }).detach();
 }
 
 void TScheduler::LoadPlans(TPlanKind kind) {
@@ -113,11 +175,22 @@ void TScheduler::RetryWrites() {
 QString TScheduler::Alert() const {
     if (FStarted && !FLoaded)
         return QStringLiteral("未能载入计划，正在重试，载入前不会按计划播放");
+    QStringList lines;
     if (FRunLog.PendingCount() > 0)
-        return QStringLiteral("数据库无法写入，%1 条运行日志等待写入").arg(FRunLog.PendingCount());
-    if (!FRunLog.Writable())
-        return QStringLiteral("数据库无法写入，运行日志无法保存");
-    return {};
+        lines << QStringLiteral("数据库无法写入，%1 条运行日志等待写入").arg(FRunLog.PendingCount());
+    else if (!FRunLog.Writable())
+        lines << QStringLiteral("数据库无法写入，运行日志无法保存");
+    if (const size_t broken = BrokenMusicToday().size(); broken > 0)
+        lines << QStringLiteral("今天有 %1 个计划的音乐无法播放").arg(broken);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString TScheduler::AlertDetails() const {
+    QStringList lines;
+    for (const TPlanRecord& plan : BrokenMusicToday())
+        lines << QStringLiteral("%1 %2：%3（%4）")
+                     .arg(plan.BeginTime, plan.PlanName, FSchedule.MusicProblems().value(plan.MusicUrl), plan.MusicUrl);
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TScheduler::Shutdown() {
@@ -128,6 +201,8 @@ void TScheduler::Shutdown() {
 }
 
 void TScheduler::CheckTick() {
+    if (FLoaded || !FStarted)
+        PollMusicCheck();
     if (FStarted && !FLoaded) {
         if (RetryDue())
             RunTick(kStartUpSource, [this] { TryLoad(); });

@@ -7,6 +7,9 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <functional>
+#include <memory>
+
 class TClock;
 class TMediaPlayer;
 class TRunLog;
@@ -40,8 +43,19 @@ public:
     // while their end time has not come.
     void Start();
     bool Loaded() const { return FLoaded; }
-    // One line for the window while the store keeps the schedule from its plans or its log; empty otherwise.
+    // A line or two for the window while something keeps the schedule from ringing as planned: the plans not
+    // loaded, a log that cannot be written, music of today's plans that cannot play; empty otherwise.
     QString Alert() const;
+    // The plans behind the alert, one per line with why (for its tooltip).
+    QString AlertDetails() const;
+    // Tells why a music file cannot play (empty when it can); reads the file, so it is run off the window's thread.
+    using TMusicProbe = std::function<QString(const QString& path)>;
+    // With a probe, the music of today's plans is checked at start, at each change of day and whenever the plans
+    // or the calendar change, on a thread of its own (a file share that hangs holds only that thread); the
+    // outcome goes to the schedule's MusicProblems and the alert line.
+    void SetMusicProbe(TMusicProbe probe) { FMusicProbe = std::move(probe); }
+    // Today's enabled plans whose music cannot play.
+    std::vector<TPlanRecord> BrokenMusicToday() const;
     // The program ends: the run that plays is ended and logged, and what the log kept back is written if it can.
     void Shutdown();
 
@@ -68,6 +82,15 @@ private:
     void RetryWrites();
     // The kRetrySeconds'th call gives true.
     bool RetryDue();
+    // Takes the outcome of a finished music check, and starts one when one is wanted and none runs.
+    void PollMusicCheck();
+    std::vector<TPlanRecord> PlansToday() const;
+
+    struct TMusicBatch;
+    TMusicProbe FMusicProbe;
+    std::shared_ptr<TMusicBatch> FMusicBatch;
+    bool FMusicCheckWanted = true;
+    QDate FMusicCheckedDay;
 
     const TClock& FClock;
     TRunLog& FRunLog;
