@@ -233,6 +233,8 @@ void TestAudio::playsWholeMusic() {
     QVERIFY(MeasuredLength(FPlayer) > 0);
     QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 5000);
     const qint64 stoppedAt = FRecorder->Frames();
+    // Cut short before it was opened, the music is measured as it is: it played out, nothing failed.
+    QVERIFY2(FPlayer.Failure().isEmpty(), qPrintable(FPlayer.Failure()));
     QTest::qWait(300);
     const QVector<qint16> samples = FRecorder->Samples(mark);
     const TSoundProfile sound(samples);
