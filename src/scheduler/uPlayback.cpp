@@ -186,11 +186,10 @@ void TPlayback::Prepare(const std::optional<TPlanRecord>& next) {
         FPlayer.Open();
         FPlayer.PlayIn(static_cast<qint32>(now.msecsTo(begin)) - FOutputDelayMs);
         FPrepared = key;
-    } catch (const EMediaError& e) {
-        // Said once, by the run at its begin second, as for any music that cannot be opened.
+    } catch (const EMediaError&) {
+        // No sound server: said once, by the run at its begin second, which tries again (the server may be back).
         FPlayer.Close();
         FPrepareFailed = key;
-        FPrepareFailure = e.Text();
     }
 }
 

@@ -82,8 +82,8 @@ private:
     bool FLengthPending = false;
     int FPendingTicks = 0;
     int FOutputDelayMs = 0;
-    // The occurrence whose music the player holds prepared; one whose music failed is not tried again, and its
-    // run fails at its second with the failure's text.
+    // The occurrence whose music the player holds prepared; one that failed is not prepared again. When its file
+    // failed, the run fails at its second with the failure's text (FPrepareFailure) without opening it again.
     QString FPrepared;
     QString FPrepareFailed;
     QString FPrepareFailure;
