@@ -117,9 +117,11 @@ void TestStall::hungFileFailsAndTheNextMusicPlays() {
     // A few seconds without an answer from the file end the music, with the reason.
     QTRY_COMPARE_WITH_TIMEOUT(player.Failure(), QStringLiteral("读取音乐文件超时：") + file, 15000);
     QCOMPARE(player.Mode(), TMPModes::Stopped);
-    QCOMPARE(player.Length(), kLengthPending);
-    if (!duringPlay)
+    // Hung before the first sound, the music was never measured (once playing, the scan may have finished).
+    if (!duringPlay) {
+        QCOMPARE(player.Length(), kLengthPending);
         QCOMPARE(Heard(mark).StartOfSound(), -1);
+    }
 
     // The file still hangs: the next music, from a local folder, opens and plays at once on the same player.
     calls.restart();
