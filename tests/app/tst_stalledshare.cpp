@@ -142,6 +142,8 @@ private slots:
         QVERIFY(folder.Dump(QStringLiteral("select CreateTime from tb_Log")) >=
                 QStringLiteral("2016-03-28 ") + hungAt.toString(kTimeFormat));
         QCOMPARE(boxes->Texts(QStringLiteral("error")), QStringList{QStringLiteral("读取音乐文件超时：") + hungMusic});
+        // What was still buffered of the hung music has left the recording by then.
+        watch([] { return false; }, 300);
         const qint64 mark = recorder.Frames();
         QVERIFY(clock.Now().time() < nextAt);
 

@@ -126,7 +126,11 @@ void TestStall::hungFileFailsAndTheNextMusicPlays() {
     // The file still hangs: the next music, from a local folder, opens and plays at once on the same player.
     calls.restart();
     player.Close();
+    QVERIFY2(calls.elapsed() < kCallsMs, qPrintable(QString::number(calls.elapsed())));
     QVERIFY(player.Failure().isEmpty());
+    // What was still buffered of the hung music has left the recording by then.
+    QTest::qWait(300);
+    calls.restart();
     const qint64 next = FRecorder->Frames();
     player.SetFileName(kData + QStringLiteral("tone-mono.mp3"));
     player.Open();
