@@ -782,6 +782,9 @@ void TPulseMediaPlayer::Close() {
     {
         std::lock_guard<std::mutex> lock(track->BufferLock);
         track->Cancelled = true;
+        // A decoder left waiting on a hung share keeps no music it will never play.
+        track->Chunks.clear();
+        track->BufferedBytes = 0;
     }
     track->BufferRoom.notify_all();
     TPulseConnection::TLock lock(*FConnection);
