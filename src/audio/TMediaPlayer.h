@@ -26,9 +26,10 @@ public:
     // The sound server's name of the output to play to, empty for the default output; used from the next Open
     // on. An output that is not there at Open gives way to the default output.
     virtual void SetDevice(const QString& name) = 0;
-    // Closes what is open, then opens FileName() and returns within a few milliseconds whatever the file's
-    // length: the exact length is measured off the calling thread. Throws EMediaError naming the file for
-    // what shows at once (missing file, not an MP3, no sound server).
+    // Closes what is open, then opens FileName() and returns within a few milliseconds without touching the file
+    // (a hung file share blocks even stat and open): the file is opened, read and measured off the calling
+    // thread. What is wrong with the file shows in Failure(), not here. Throws EMediaError naming the file only
+    // for what shows without the file: no sound server, no thread to play on.
     virtual void Open() = 0;
     // Starts from the current position (at the start after Open); goes on when paused; nothing when playing or
     // played out. Throws EMediaError when nothing is open.
@@ -46,10 +47,14 @@ public:
     // Stops the sound at once; nothing when nothing is open.
     virtual void Close() = 0;
     virtual TMPModes Mode() const = 0;
-    // Length of the open music in milliseconds; 0 when nothing is open; kLengthPending until measured.
+    // Length of the open music in milliseconds; 0 when nothing is open; kLengthPending until measured, and for
+    // music that failed before it was measured.
     virtual qint32 Length() const = 0;
-    // Empty while the open music can be heard; after its output failed (the sound server went away or
-    // dropped the stream) the text for the error box, naming the file. Cleared by Open and Close.
+    // Empty while the open music can be heard (or is still being opened); else the text for the error box,
+    // naming the file: the file is missing, unreadable, not a regular file or not an MP3; reading it has not come
+    // back for a few seconds (a hung share); it ended short of its measured length or with a read error (cut off
+    // or replaced while it played); or its output failed (the sound server went away or dropped the stream).
+    // Playing music that failed reads as Stopped. Cleared by Open and Close.
     virtual QString Failure() const = 0;
 };
 

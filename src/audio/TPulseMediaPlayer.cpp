@@ -3,76 +3,250 @@
 #include "TPulseConnection.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <mpg123.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+namespace {
 
 // Decoder output is always 16-bit stereo: mono files come out on both channels.
 constexpr size_t kFrameBytes = 2 * sizeof(qint16);
 // Long enough to ride out a busy system without a gap. Start, pause and stop are heard at once all the same:
 // the stream is filled before it starts, and corking or closing it takes its sound out of the sink at once.
 constexpr pa_usec_t kBufferUsec = 150 * PA_USEC_PER_MSEC;
+// Decoded ahead of the stream: about six seconds of music, so a share that hesitates now and then is not heard.
+constexpr size_t kAheadBytes = size_t{1} << 20;
+// Decoded before the stream is made, so that a start finds its first music at hand.
+constexpr size_t kPrefillBytes = 64 * 1024;
+constexpr size_t kChunkBytes = 16 * 1024;
+// A file operation that has not come back for this long: the file's share hangs, and the music fails.
+constexpr qint64 kStallMs = 3000;
+// Music that runs out this much before its measured length was cut off under the player (the file was
+// truncated or replaced while it played); less is rounding and the encoder's padding.
+constexpr qint64 kShortfallMs = 1000;
 
-struct TPulseMediaPlayer::TPlayback {
-    TPulseConnection* Connection = nullptr;
-    mpg123_handle* Decoder = nullptr;
-    pa_stream* Stream = nullptr;
-    pa_operation* Drain = nullptr;
-    QString FileName;
-    long Rate = 0;
-    // A new sample rate the decoder switched to, waiting until the sound of the old one has played out.
-    long PendingRate = 0;
-    bool EndOfData = false;
-    // Opened, not yet started: nothing is written until Play or PlayIn says from when.
-    bool Held = true;
-    // Monotonic times (pa_rtclock) at which the first sound is to be heard and the sound is to end; 0: none.
-    pa_usec_t StartAt = 0;
-    pa_usec_t EndAt = 0;
-    std::atomic<bool> PlayedOut{false};
-    // The server went away or dropped the stream.
-    std::atomic<bool> Failed{false};
-
-    ~TPlayback() {
-        if (Decoder != nullptr) {
-            mpg123_delete(Decoder);
-        }
-    }
+enum class TProblem : int {
+    None,
+    Missing,
+    NoPermission,
+    NotRegular,
+    Unreadable,
+    Invalid,
+    NoDecoder,
+    NoServer,
+    ServerLost,
+    TimedOut,
 };
 
-namespace {
-
-using TPlayback = TPulseMediaPlayer::TPlayback;
-
-EMediaError NoDeviceError() {
-    return EMediaError(QStringLiteral("没有打开的音乐设备"));
+QString ProblemText(TProblem problem) {
+    switch (problem) {
+    case TProblem::None:
+        break;
+    case TProblem::Missing:
+        return QStringLiteral("找不到音乐文件：");
+    case TProblem::NoPermission:
+        return QStringLiteral("没有权限读取音乐文件：");
+    case TProblem::NotRegular:
+        return QStringLiteral("不是普通文件：");
+    case TProblem::Unreadable:
+        return QStringLiteral("无法读取音乐文件：");
+    case TProblem::Invalid:
+        return QStringLiteral("无法播放音乐文件（不是有效的MP3文件）：");
+    case TProblem::NoDecoder:
+        return QStringLiteral("无法播放音乐文件（解码器不可用）：");
+    case TProblem::NoServer:
+        return QStringLiteral("无法连接声音服务器，不能播放：");
+    case TProblem::ServerLost:
+        return QStringLiteral("声音服务器断开，播放中止：");
+    case TProblem::TimedOut:
+        return QStringLiteral("读取音乐文件超时：");
+    }
+    return {};
 }
 
-EMediaError FileError(const QString& reason, const QString& fileName) {
-    return EMediaError(reason + fileName);
+TProblem ProblemOfErrno(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return TProblem::Missing;
+    case EACCES:
+    case EPERM:
+        return TProblem::NoPermission;
+    default:
+        return TProblem::Unreadable;
+    }
 }
 
-QString InvalidText() {
-    return QStringLiteral("无法播放音乐文件（不是有效的MP3文件）：");
+qint64 NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 qint32 ToLength(qint64 ms) {
     return static_cast<qint32>(std::clamp<qint64>(ms, 0, std::numeric_limits<qint32>::max()));
 }
 
-// A quiet decoder with 16-bit stereo output at the file's own rate, or nullptr. Not mpg123_open_fixed: it
-// scans the file as well, and the scan belongs off the caller's thread.
-mpg123_handle* NewDecoder() {
+// Runs one file operation that may block, with the moment it began in `since` while it runs.
+template <typename TOperation> auto Waiting(std::atomic<qint64>& since, TOperation operation) {
+    since = std::max<qint64>(NowMs(), 1);
+    const auto result = operation();
+    const int error = errno;
+    since = 0;
+    errno = error;
+    return result;
+}
+
+} // namespace
+
+struct TPulseMediaPlayer::TTrack {
+    struct TChunk {
+        long Rate = 0;
+        std::vector<char> Data;
+        size_t Taken = 0;
+    };
+
+    std::shared_ptr<TPulseConnection> Connection;
+    QByteArray Path;
+    QByteArray Sink;
+    QString FileName;
+    std::atomic<bool> Cancelled{false};
+    std::atomic<int> Problem{static_cast<int>(TProblem::None)};
+    // When the decoder's or the scan's file operation under way began; 0 while none runs.
+    std::atomic<qint64> DecoderWaiting{0};
+    std::atomic<qint64> ScanWaiting{0};
+    std::atomic<qint32> Length{kLengthPending};
+    // Set when the decoder reached the end of the file: the music it decoded, and whether a read error ended it.
+    std::atomic<qint64> DecodedMs{-1};
+    std::atomic<bool> ReadError{false};
+
+    // Decoded music, guarded by BufferLock (taken after the connection's lock, never before it).
+    std::mutex BufferLock;
+    std::condition_variable BufferRoom;
+    std::deque<TChunk> Chunks;
+    size_t BufferedBytes = 0;
+    bool EndOfFile = false;
+    // The stream asked for music that was not decoded yet: the decoder writes it as soon as it has it.
+    bool Starved = false;
+
+    // Under the connection's lock.
+    pa_stream* Stream = nullptr; // set once it is ready
+    pa_operation* Drain = nullptr;
+    long Rate = 0;
+    // A new sample rate the decoder switched to, waiting until the sound of the old one has played out.
+    long PendingRate = 0;
+    bool EndOfData = false;
+    // Play or PlayIn asked for the start; nothing is written before.
+    bool StartWanted = false;
+    bool Paused = false;
+    // Monotonic times (pa_rtclock) at which the first sound is to be heard and the sound is to end; 0: none.
+    pa_usec_t StartAt = 0;
+    pa_usec_t EndAt = 0;
+    std::atomic<bool> PlayedOut{false};
+    std::atomic<bool> EndedByTime{false};
+
+    // The first problem found is the one reported.
+    void Report(TProblem problem) {
+        int none = static_cast<int>(TProblem::None);
+        Problem.compare_exchange_strong(none, static_cast<int>(problem));
+    }
+    TProblem CurrentProblem() {
+        if (Problem == static_cast<int>(TProblem::None)) {
+            const qint64 now = NowMs();
+            for (const qint64 since : {DecoderWaiting.load(), ScanWaiting.load()})
+                if (since != 0 && now - since >= kStallMs)
+                    Report(TProblem::TimedOut);
+        }
+        return static_cast<TProblem>(Problem.load());
+    }
+    // Played out before the end of its music: the decoder met a read error, or less music than was measured.
+    bool EndedEarly() const {
+        if (!PlayedOut || EndedByTime || DecodedMs < 0)
+            return false;
+        const qint32 length = Length;
+        return ReadError || (length != kLengthPending && DecodedMs + kShortfallMs < length);
+    }
+};
+
+namespace {
+
+using TTrack = TPulseMediaPlayer::TTrack;
+
+EMediaError NoDeviceError() {
+    return EMediaError(QStringLiteral("没有打开的音乐设备"));
+}
+
+EMediaError FileError(TProblem problem, const QString& fileName) {
+    return EMediaError(ProblemText(problem) + fileName);
+}
+
+// libmpg123 reads through this, each read and seek marked as waiting on the file, at a position of its own
+// (pread), so the decoder and the scan may share one open file.
+struct TReader {
+    int Fd;
+    std::atomic<qint64>* Since;
+    const std::atomic<bool>* Cancelled;
+    off_t Position = 0;
+    bool Failed = false;
+
+    // A read error ends the decoding; that is also how a cancelled one stops within one frame.
+    static mpg123_ssize_t Read(void* self, void* buffer, size_t size) {
+        auto* reader = static_cast<TReader*>(self);
+        if (*reader->Cancelled) {
+            errno = ECANCELED;
+            return -1;
+        }
+        ssize_t done = 0;
+        do {
+            done = Waiting(*reader->Since, [&] { return ::pread(reader->Fd, buffer, size, reader->Position); });
+        } while (done < 0 && errno == EINTR);
+        if (done > 0)
+            reader->Position += done;
+        else if (done < 0)
+            reader->Failed = true;
+        return done;
+    }
+    static off_t Seek(void* self, off_t offset, int whence) {
+        auto* reader = static_cast<TReader*>(self);
+        off_t base = 0;
+        if (whence == SEEK_CUR) {
+            base = reader->Position;
+        } else if (whence == SEEK_END) {
+            struct stat info {};
+            if (Waiting(*reader->Since, [&] { return ::fstat(reader->Fd, &info); }) != 0)
+                return -1;
+            base = info.st_size;
+        } else if (whence != SEEK_SET) {
+            errno = EINVAL;
+            return -1;
+        }
+        if (base + offset < 0) {
+            errno = EINVAL;
+            return -1;
+        }
+        reader->Position = base + offset;
+        return reader->Position;
+    }
+};
+
+// A quiet decoder with 16-bit stereo output at the file's own rate reading through `reader`, or nullptr. Not
+// mpg123_open_fixed: it scans the file as well, which the playing decoder leaves to the scan thread.
+mpg123_handle* NewDecoder(TReader& reader) {
     mpg123_handle* decoder = mpg123_new(nullptr, nullptr);
     if (decoder == nullptr) {
         return nullptr;
@@ -85,61 +259,141 @@ mpg123_handle* NewDecoder() {
     for (size_t i = 0; i < rateCount; ++i) {
         mpg123_format(decoder, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
     }
+    if (mpg123_replace_reader_handle(decoder, TReader::Read, TReader::Seek, nullptr) != MPG123_OK ||
+        mpg123_open_handle(decoder, &reader) != MPG123_OK) {
+        mpg123_delete(decoder);
+        return nullptr;
+    }
     return decoder;
 }
 
+void CloseFile(std::atomic<qint64>& since, int fd) {
+    // Closing a file on a share may wait on the share as well.
+    Waiting(since, [fd] { return ::close(fd); });
+}
+
+// Opens the music file for reading, or reports why it cannot and returns -1.
+int OpenMusicFile(TTrack& track) {
+    if (track.Path.isEmpty()) {
+        track.Report(TProblem::Missing);
+        return -1;
+    }
+    const char* path = track.Path.constData();
+    struct stat info {};
+    if (Waiting(track.DecoderWaiting, [&] { return ::stat(path, &info); }) != 0) {
+        track.Report(ProblemOfErrno(errno));
+        return -1;
+    }
+    // A folder, a FIFO or a device is not music; opening a FIFO or a device could block or do something.
+    if (!S_ISREG(info.st_mode)) {
+        track.Report(TProblem::NotRegular);
+        return -1;
+    }
+    // Not blocking, in case a FIFO took the file's place since; a regular file reads the same either way.
+    const int fd =
+        Waiting(track.DecoderWaiting, [&] { return ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+    if (fd < 0) {
+        track.Report(ProblemOfErrno(errno));
+        return -1;
+    }
+    if (Waiting(track.DecoderWaiting, [&] { return ::fstat(fd, &info); }) != 0 || !S_ISREG(info.st_mode)) {
+        track.Report(S_ISREG(info.st_mode) ? TProblem::Unreadable : TProblem::NotRegular);
+        CloseFile(track.DecoderWaiting, fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// Measures the exact length with a decoder of its own, on its own copy of the file's descriptor.
+void ScanLength(const std::shared_ptr<TTrack>& track, int fd, long rate, qint64 estimate) {
+    TReader reader{fd, &track->ScanWaiting, &track->Cancelled};
+    off_t samples = 0;
+    if (mpg123_handle* decoder = NewDecoder(reader)) {
+        if (mpg123_scan(decoder) == MPG123_OK)
+            samples = mpg123_length(decoder);
+        mpg123_delete(decoder);
+    }
+    CloseFile(track->ScanWaiting, fd);
+    if (track->Cancelled)
+        return;
+    // The estimate (from the playing decoder's first frames) stands in when the scan cannot finish.
+    const qint64 ms = samples > 0 ? static_cast<qint64>(samples) * 1000 / rate : estimate;
+    if (ms <= 0)
+        track->Report(TProblem::Invalid);
+    else
+        track->Length = ToLength(ms);
+}
+
+void StartScan(const std::shared_ptr<TTrack>& track, int fd, long rate, qint64 estimate) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0) {
+        try {
+            std::thread(ScanLength, track, copy, rate, estimate).detach();
+            return;
+        } catch (const std::system_error&) {
+            CloseFile(track->ScanWaiting, copy);
+        }
+    }
+    if (estimate > 0)
+        track->Length = ToLength(estimate);
+    else
+        track->Report(TProblem::Invalid);
+}
+
 void OnDrained(pa_stream*, int success, void* data) {
-    auto* playback = static_cast<TPlayback*>(data);
-    pa_operation_unref(playback->Drain);
-    playback->Drain = nullptr;
+    auto* track = static_cast<TTrack*>(data);
+    pa_operation_unref(track->Drain);
+    track->Drain = nullptr;
     if (success != 0) {
-        playback->PlayedOut = true;
+        track->PlayedOut = true;
     }
 }
 
-void FinishData(pa_stream* stream, TPlayback* playback) {
-    playback->EndOfData = true;
+void FinishData(pa_stream* stream, TTrack* track) {
+    track->EndOfData = true;
     // Draining also starts a stream whose whole music is shorter than the prebuffer.
-    playback->Drain = pa_stream_drain(stream, OnDrained, playback);
-    if (playback->Drain == nullptr) {
-        playback->PlayedOut = true;
+    track->Drain = pa_stream_drain(stream, OnDrained, track);
+    if (track->Drain == nullptr) {
+        track->PlayedOut = true;
     }
 }
 
 void OnWritable(pa_stream* stream, size_t, void* data);
 
 void OnRateDrained(pa_stream* stream, int, void* data) {
-    auto* playback = static_cast<TPlayback*>(data);
-    pa_operation_unref(playback->Drain);
-    playback->Drain = nullptr;
-    playback->Rate = playback->PendingRate;
-    playback->PendingRate = 0;
-    if (pa_operation* op =
-            pa_stream_update_sample_rate(stream, static_cast<uint32_t>(playback->Rate), nullptr, nullptr))
+    auto* track = static_cast<TTrack*>(data);
+    pa_operation_unref(track->Drain);
+    track->Drain = nullptr;
+    track->Rate = track->PendingRate;
+    track->PendingRate = 0;
+    if (pa_operation* op = pa_stream_update_sample_rate(stream, static_cast<uint32_t>(track->Rate), nullptr, nullptr))
         pa_operation_unref(op);
-    OnWritable(stream, 0, playback);
+    OnWritable(stream, 0, track);
 }
 
 // A rate change applies to everything buffered, so the sound of the old rate plays out first; the short gap
 // is rarer and quieter than a piece played at the wrong speed.
-void SwitchRate(pa_stream* stream, TPlayback* playback, long rate) {
-    playback->PendingRate = rate;
-    playback->Drain = pa_stream_drain(stream, OnRateDrained, playback);
-    if (playback->Drain == nullptr) {
-        playback->Rate = rate;
-        playback->PendingRate = 0;
+void SwitchRate(pa_stream* stream, TTrack* track, long rate) {
+    track->PendingRate = rate;
+    track->Drain = pa_stream_drain(stream, OnRateDrained, track);
+    if (track->Drain == nullptr) {
+        track->Rate = rate;
+        track->PendingRate = 0;
     }
 }
 
 // Frames from the moment a frame written now is heard to `at`; nullopt while the stream has no timing yet.
-std::optional<qint64> FramesUntil(pa_stream* stream, const TPlayback& playback, pa_usec_t at) {
+std::optional<qint64> FramesUntil(pa_stream* stream, const TTrack& track, pa_usec_t at) {
     pa_usec_t latency = 0;
     int negative = 0;
     if (pa_stream_get_latency(stream, &latency, &negative) < 0)
         return std::nullopt;
     const qint64 heardAt =
         static_cast<qint64>(pa_rtclock_now()) + (negative != 0 ? -1 : 1) * static_cast<qint64>(latency);
-    return (static_cast<qint64>(at) - heardAt) * playback.Rate / static_cast<qint64>(PA_USEC_PER_SEC);
+    return (static_cast<qint64>(at) - heardAt) * track.Rate / static_cast<qint64>(PA_USEC_PER_SEC);
 }
 
 void WriteSilence(pa_stream* stream, size_t bytes, int64_t offset) {
@@ -160,36 +414,38 @@ void SilenceTail(pa_stream* stream, qint64 frames) {
 
 // Before a timed start: silence up to the frame that is heard at the start time, then the music. Returns the
 // bytes of music that may follow in this write.
-size_t WriteLeadIn(pa_stream* stream, TPlayback* playback, size_t wanted) {
-    const std::optional<qint64> frames = FramesUntil(stream, *playback, playback->StartAt);
+size_t WriteLeadIn(pa_stream* stream, TTrack* track, size_t wanted) {
+    const std::optional<qint64> frames = FramesUntil(stream, *track, track->StartAt);
     // Without timing yet (a stream just made) silence fills the buffer; the music follows in a later write.
     const size_t silence =
         frames ? std::min(wanted, static_cast<size_t>(std::max<qint64>(*frames, 0)) * kFrameBytes) : wanted;
     WriteSilence(stream, silence, 0);
     if (!frames || silence == wanted)
         return 0;
-    playback->StartAt = 0;
+    track->StartAt = 0;
     return wanted - silence;
 }
 
-// Runs on the PulseAudio thread: decodes straight into the server's memory as the buffer asks for it.
+// Copies decoded music into the stream as far as it asks for it; never waits for the file. Runs on the
+// PulseAudio thread, or elsewhere with the connection's lock held.
 void OnWritable(pa_stream* stream, size_t, void* data) {
-    auto* playback = static_cast<TPlayback*>(data);
+    auto* track = static_cast<TTrack*>(data);
+    if (stream != track->Stream || !track->StartWanted || track->EndOfData || track->PendingRate != 0)
+        return;
     size_t wanted = pa_stream_writable_size(stream);
     if (wanted == static_cast<size_t>(-1))
         return;
     wanted -= wanted % kFrameBytes;
-    if (playback->Held || playback->EndOfData || playback->PendingRate != 0)
-        return;
-    if (playback->StartAt != 0)
-        wanted = WriteLeadIn(stream, playback, wanted);
-    while (!playback->EndOfData && playback->PendingRate == 0) {
+    if (track->StartAt != 0)
+        wanted = WriteLeadIn(stream, track, wanted);
+    while (!track->EndOfData && track->PendingRate == 0) {
         size_t allowed = wanted;
-        if (playback->EndAt != 0) {
-            const std::optional<qint64> frames = FramesUntil(stream, *playback, playback->EndAt);
+        if (track->EndAt != 0) {
+            const std::optional<qint64> frames = FramesUntil(stream, *track, track->EndAt);
             if (frames && *frames <= 0) {
                 SilenceTail(stream, -*frames);
-                FinishData(stream, playback);
+                track->EndedByTime = true;
+                FinishData(stream, track);
                 return;
             }
             if (frames)
@@ -197,51 +453,210 @@ void OnWritable(pa_stream* stream, size_t, void* data) {
         }
         if (allowed < kFrameBytes)
             return;
-        void* buffer = nullptr;
-        size_t size = allowed;
-        if (pa_stream_begin_write(stream, &buffer, &size) < 0 || buffer == nullptr) {
+        std::unique_lock<std::mutex> lock(track->BufferLock);
+        if (track->Chunks.empty()) {
+            const bool ended = track->EndOfFile;
+            track->Starved = !ended;
+            lock.unlock();
+            if (ended)
+                FinishData(stream, track);
             return;
         }
-        size = std::min(size, allowed);
-        size -= size % kFrameBytes;
-        if (size == 0) {
-            pa_stream_cancel_write(stream);
-            return;
-        }
-        size_t done = 0;
-        const int result = mpg123_read(playback->Decoder, static_cast<unsigned char*>(buffer), size, &done);
-        done -= done % kFrameBytes;
-        if (done > 0) {
-            pa_stream_write(stream, buffer, done, nullptr, 0, PA_SEEK_RELATIVE);
-            wanted -= done;
-        } else {
-            pa_stream_cancel_write(stream);
-        }
-        if (result == MPG123_NEW_FORMAT) {
-            long rate = 0;
-            int channels = 0;
-            int encoding = 0;
+        TTrack::TChunk& chunk = track->Chunks.front();
+        if (chunk.Rate != track->Rate) {
             // Streams may switch sample rate between frames; channels and encoding are fixed at open.
-            if (mpg123_getformat(playback->Decoder, &rate, &channels, &encoding) == MPG123_OK &&
-                rate != playback->Rate && rate > 0) {
-                SwitchRate(stream, playback, rate);
-            }
-        } else if (result != MPG123_OK) {
-            // MPG123_DONE, or a read error that resyncing could not get past: what was decoded is played.
-            FinishData(stream, playback);
+            const long rate = chunk.Rate;
+            lock.unlock();
+            SwitchRate(stream, track, rate);
+            continue;
         }
+        const size_t size = std::min(allowed, chunk.Data.size() - chunk.Taken);
+        pa_stream_write(stream, chunk.Data.data() + chunk.Taken, size, nullptr, 0, PA_SEEK_RELATIVE);
+        chunk.Taken += size;
+        track->BufferedBytes -= size;
+        if (chunk.Taken == chunk.Data.size())
+            track->Chunks.pop_front();
+        lock.unlock();
+        track->BufferRoom.notify_one();
+        wanted -= size;
     }
 }
 
 void OnStreamState(pa_stream* stream, void* data) {
-    auto* playback = static_cast<TPlayback*>(data);
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+    auto* track = static_cast<TTrack*>(data);
+    // While the stream is being connected its maker waits for the state itself.
+    if (stream == track->Stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
         // The server went away or dropped the stream: there is nothing more to hear. Our own Close removes
         // this callback before it disconnects, so only a failure gets here.
-        playback->Failed = true;
-        playback->PlayedOut = true;
+        track->Report(TProblem::ServerLost);
+        track->PlayedOut = true;
     }
-    playback->Connection->Signal();
+    track->Connection->Signal();
+}
+
+void DropStream(pa_stream* stream) {
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    // Disconnecting drops what is buffered: the sound stops now, it is not played out.
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+}
+
+void CorkStream(pa_stream* stream, bool cork) {
+    if (pa_operation* op = pa_stream_cork(stream, cork ? 1 : 0, nullptr, nullptr))
+        pa_operation_unref(op);
+}
+
+// With the connection's lock held and the stream there: writes the first of the music (or the silence before a
+// timed start) and, unless paused meanwhile, uncorks.
+void StartStream(TTrack* track) {
+    OnWritable(track->Stream, 0, track);
+    if (!track->Paused)
+        CorkStream(track->Stream, false);
+}
+
+// On the decoder thread, with the first music decoded: makes the stream at the music's rate, and starts it when
+// a start was asked for meanwhile.
+bool MakeStream(TTrack* track, long rate) {
+    TPulseConnection& connection = *track->Connection;
+    TPulseConnection::TLock lock(connection);
+    if (track->Cancelled)
+        return false;
+    if (!connection.EnsureConnected()) {
+        track->Report(TProblem::NoServer);
+        return false;
+    }
+    const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<uint32_t>(rate), 2};
+    pa_channel_map map;
+    pa_channel_map_init_stereo(&map);
+    pa_stream* stream = pa_stream_new(connection.Context(), "music", &format, &map);
+    if (stream == nullptr) {
+        track->Report(TProblem::NoServer);
+        return false;
+    }
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kBufferUsec, &format));
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    pa_stream_set_state_callback(stream, OnStreamState, track);
+    pa_stream_set_write_callback(stream, OnWritable, track);
+    // Corked and empty until Play or PlayIn, which fill the buffer before they uncork: a timed start begins with
+    // silence, and no music written ahead has to be flushed (on a pipe sink read by snapserver, such a flush came
+    // with snapserver resyncing now and then, and every room ringing later from then on).
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE |
+                                       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    const QByteArray& sink = track->Sink;
+    // The wait lets go of the lock: Close may come meanwhile, and leaves this stream to be dropped here.
+    const bool ready = pa_stream_connect_playback(stream, sink.isEmpty() ? nullptr : sink.constData(), &attr, flags,
+                                                  nullptr, nullptr) == 0 &&
+                       connection.Wait([stream] {
+                           const pa_stream_state_t state = pa_stream_get_state(stream);
+                           return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+                       }) &&
+                       pa_stream_get_state(stream) == PA_STREAM_READY;
+    if (!ready || track->Cancelled) {
+        DropStream(stream);
+        if (!track->Cancelled)
+            track->Report(TProblem::NoServer);
+        return false;
+    }
+    track->Stream = stream;
+    track->Rate = rate;
+    if (track->StartWanted)
+        StartStream(track);
+    return true;
+}
+
+// After new music or the end of the file: a stream that ran dry gets it now.
+void Feed(TTrack* track) {
+    {
+        std::lock_guard<std::mutex> lock(track->BufferLock);
+        if (!track->Starved)
+            return;
+        track->Starved = false;
+    }
+    TPulseConnection::TLock lock(*track->Connection);
+    if (track->Stream != nullptr)
+        OnWritable(track->Stream, 0, track);
+}
+
+// The decoder thread: opens the file, starts the scan, then decodes ahead of the stream until the end of the file
+// or until the music is closed. Only this thread and the scan touch the file.
+void DecodeMusic(const std::shared_ptr<TTrack>& track) {
+    const int fd = OpenMusicFile(*track);
+    if (fd < 0)
+        return;
+    TReader reader{fd, &track->DecoderWaiting, &track->Cancelled};
+    mpg123_handle* decoder = NewDecoder(reader);
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    // A file without a single MPEG frame (empty, text, cut off) fails here.
+    if (decoder == nullptr) {
+        track->Report(TProblem::NoDecoder);
+    } else if (mpg123_getformat(decoder, &rate, &channels, &encoding) != MPG123_OK || rate <= 0) {
+        if (!track->Cancelled)
+            track->Report(reader.Failed ? TProblem::Unreadable : TProblem::Invalid);
+    } else {
+        // Without a scan the decoder only estimates (tag-less VBR files come out at about half their length,
+        // truncated ones at their tag's), and the playing decoder must not scan: that is the slow part.
+        const off_t guess = mpg123_length(decoder);
+        StartScan(track, fd, rate, guess > 0 ? static_cast<qint64>(guess) * 1000 / rate : 0);
+        const long firstRate = rate;
+        bool haveStream = false;
+        double decodedMs = 0;
+        bool ended = false;
+        while (!ended && !track->Cancelled) {
+            {
+                std::unique_lock<std::mutex> lock(track->BufferLock);
+                track->BufferRoom.wait(lock,
+                                       [&track] { return track->Cancelled || track->BufferedBytes < kAheadBytes; });
+            }
+            if (track->Cancelled)
+                break;
+            std::vector<char> data(kChunkBytes);
+            size_t done = 0;
+            const int result = mpg123_read(decoder, reinterpret_cast<unsigned char*>(data.data()), data.size(), &done);
+            done -= done % kFrameBytes;
+            data.resize(done);
+            decodedMs += static_cast<double>(done / kFrameBytes) * 1000.0 / static_cast<double>(rate);
+            const long chunkRate = rate;
+            if (result == MPG123_NEW_FORMAT) {
+                long newRate = 0;
+                if (mpg123_getformat(decoder, &newRate, &channels, &encoding) == MPG123_OK && newRate > 0)
+                    rate = newRate;
+            } else if (result != MPG123_OK) {
+                // MPG123_DONE, or a read error that resyncing could not get past: what was decoded is played.
+                if (track->Cancelled)
+                    break;
+                track->ReadError = result != MPG123_DONE;
+                track->DecodedMs = static_cast<qint64>(decodedMs);
+                ended = true;
+            }
+            bool prefilled = false;
+            {
+                std::lock_guard<std::mutex> lock(track->BufferLock);
+                if (done > 0) {
+                    track->Chunks.push_back({chunkRate, std::move(data), 0});
+                    track->BufferedBytes += done;
+                }
+                track->EndOfFile = ended;
+                prefilled = ended || track->BufferedBytes >= kPrefillBytes;
+            }
+            if (!haveStream && prefilled) {
+                if (!MakeStream(track.get(), firstRate))
+                    break;
+                haveStream = true;
+            }
+            Feed(track.get());
+        }
+    }
+    if (decoder != nullptr)
+        mpg123_delete(decoder);
+    CloseFile(track->DecoderWaiting, fd);
 }
 
 struct TDecoderInit {
@@ -250,77 +665,7 @@ struct TDecoderInit {
 
 } // namespace
 
-// Measures the exact length with a decoder of its own on a thread of its own, reading the file through a
-// descriptor opened by the caller. Destroying it stops the scan at its next read and waits for the thread.
-class TPulseMediaPlayer::TLengthScan {
-public:
-    // `estimate` (ms, from the playing decoder's first frames) stands in when the scan cannot finish.
-    // Owns `fd` from here on, also when no thread can be started (std::system_error).
-    TLengthScan(int fd, long rate, qint64 estimate) : FFd(fd), FRate(rate), FEstimate(estimate) {
-        try {
-            FThread = std::thread([this] { Run(); });
-        } catch (...) {
-            ::close(FFd);
-            throw;
-        }
-    }
-    ~TLengthScan() {
-        FCancelled = true;
-        FThread.join();
-        ::close(FFd);
-    }
-    TLengthScan(const TLengthScan&) = delete;
-    TLengthScan& operator=(const TLengthScan&) = delete;
-
-    qint32 Length() const { return FLength; }
-    // Neither the scan nor the estimate found any sound.
-    bool Invalid() const { return FInvalid; }
-
-private:
-    void Run() {
-        off_t samples = 0;
-        if (mpg123_handle* decoder = NewDecoder()) {
-            if (mpg123_replace_reader_handle(decoder, Read, Seek, nullptr) == MPG123_OK &&
-                mpg123_open_handle(decoder, this) == MPG123_OK && mpg123_scan(decoder) == MPG123_OK) {
-                samples = mpg123_length(decoder);
-            }
-            mpg123_delete(decoder);
-        }
-        if (FCancelled) {
-            return;
-        }
-        const qint64 ms = samples > 0 ? static_cast<qint64>(samples) * 1000 / FRate : FEstimate;
-        FInvalid = ms <= 0;
-        FLength = ToLength(ms);
-    }
-
-    // A read error ends the scan; that is how a cancelled scan stops within one frame.
-    static mpg123_ssize_t Read(void* self, void* buffer, size_t size) {
-        auto* scan = static_cast<TLengthScan*>(self);
-        if (scan->FCancelled) {
-            errno = ECANCELED;
-            return -1;
-        }
-        mpg123_ssize_t done = 0;
-        do {
-            done = ::read(scan->FFd, buffer, size);
-        } while (done < 0 && errno == EINTR);
-        return done;
-    }
-    static off_t Seek(void* self, off_t offset, int whence) {
-        return ::lseek(static_cast<TLengthScan*>(self)->FFd, offset, whence);
-    }
-
-    const int FFd;
-    const long FRate;
-    const qint64 FEstimate;
-    std::atomic<bool> FCancelled{false};
-    std::atomic<bool> FInvalid{false};
-    std::atomic<qint32> FLength{kLengthPending};
-    std::thread FThread;
-};
-
-TPulseMediaPlayer::TPulseMediaPlayer() : FConnection(std::make_unique<TPulseConnection>("veltoTimingPlayMusic")) {
+TPulseMediaPlayer::TPulseMediaPlayer() : FConnection(std::make_shared<TPulseConnection>("veltoTimingPlayMusic")) {
     static TDecoderInit init;
 }
 
@@ -330,106 +675,39 @@ TPulseMediaPlayer::~TPulseMediaPlayer() {
 
 void TPulseMediaPlayer::Open() {
     Close();
-    const QString fileName = FFileName;
-    const QFileInfo info(fileName);
-    if (fileName.isEmpty() || !info.isFile()) {
-        // Also for folders and special files, which a read might block on.
-        throw FileError(QStringLiteral("找不到音乐文件："), fileName);
+    auto track = std::make_shared<TTrack>();
+    track->Connection = FConnection;
+    track->FileName = FFileName;
+    track->Path = QFile::encodeName(FFileName);
+    {
+        TPulseConnection::TLock lock(*FConnection);
+        if (!FConnection->EnsureConnected())
+            throw FileError(TProblem::NoServer, FFileName);
+        track->Sink = FOutput.SinkName(*FConnection);
     }
-
-    auto playback = std::make_unique<TPlayback>();
-    playback->Connection = FConnection.get();
-    playback->FileName = fileName;
-    playback->Decoder = NewDecoder();
-    if (playback->Decoder == nullptr) {
-        throw FileError(QStringLiteral("无法播放音乐文件（解码器不可用）："), fileName);
-    }
-    const QByteArray path = QFile::encodeName(fileName);
-    if (mpg123_open(playback->Decoder, path.constData()) != MPG123_OK) {
-        throw FileError(QStringLiteral("无法读取音乐文件："), fileName);
-    }
-    int channels = 0;
-    int encoding = 0;
-    // A file without a single MPEG frame (empty, text, cut off) fails here.
-    if (mpg123_getformat(playback->Decoder, &playback->Rate, &channels, &encoding) != MPG123_OK ||
-        playback->Rate <= 0) {
-        throw FileError(InvalidText(), fileName);
-    }
-    // Without a scan the decoder only estimates (tag-less VBR files come out at about half their length,
-    // truncated ones at their tag's), and the playing decoder must not scan: that is the slow part.
-    const off_t guess = mpg123_length(playback->Decoder);
-    const qint64 estimate = guess > 0 ? static_cast<qint64>(guess) * 1000 / playback->Rate : 0;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw FileError(QStringLiteral("无法读取音乐文件："), fileName);
-    }
-    std::unique_ptr<TLengthScan> scan;
     try {
-        scan = std::make_unique<TLengthScan>(fd, playback->Rate, estimate);
+        std::thread(DecodeMusic, track).detach();
     } catch (const std::system_error&) {
-        throw FileError(QStringLiteral("无法播放音乐文件（系统资源不足）："), fileName);
+        throw EMediaError(QStringLiteral("无法播放音乐文件（系统资源不足）：") + FFileName);
     }
-
-    TPulseConnection::TLock lock(*FConnection);
-    const EMediaError noServer = FileError(QStringLiteral("无法连接声音服务器，不能播放："), fileName);
-    if (!FConnection->EnsureConnected()) {
-        throw noServer;
-    }
-    const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<uint32_t>(playback->Rate), 2};
-    pa_channel_map map;
-    pa_channel_map_init_stereo(&map);
-    playback->Stream = pa_stream_new(FConnection->Context(), "music", &format, &map);
-    if (playback->Stream == nullptr) {
-        throw noServer;
-    }
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kBufferUsec, &format));
-    attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(-1);
-    pa_stream_set_state_callback(playback->Stream, OnStreamState, playback.get());
-    pa_stream_set_write_callback(playback->Stream, OnWritable, playback.get());
-    // Corked and empty until Play or PlayIn, which fill the buffer before they uncork: a timed start begins with
-    // silence, and no music written ahead has to be flushed (on a pipe sink read by snapserver, such a flush came
-    // with snapserver resyncing now and then, and every room ringing later from then on).
-    const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE |
-                                       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-    pa_stream* stream = playback->Stream;
-    const QByteArray sink = FOutput.SinkName(*FConnection);
-    const bool ready = pa_stream_connect_playback(stream, sink.isEmpty() ? nullptr : sink.constData(), &attr, flags,
-                                                  nullptr, nullptr) == 0 &&
-                       FConnection->Wait([stream] {
-                           const pa_stream_state_t state = pa_stream_get_state(stream);
-                           return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-                       }) &&
-                       pa_stream_get_state(stream) == PA_STREAM_READY;
-    if (!ready) {
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_set_write_callback(stream, nullptr, nullptr);
-        pa_stream_disconnect(stream);
-        pa_stream_unref(stream);
-        throw noServer;
-    }
-    FPlayback = std::move(playback);
-    FScan = std::move(scan);
+    FTrack = std::move(track);
     FRequested = TMPModes::Open;
 }
 
 void TPulseMediaPlayer::Cork(bool cork) {
     TPulseConnection::TLock lock(*FConnection);
-    if (pa_operation* op = pa_stream_cork(FPlayback->Stream, cork ? 1 : 0, nullptr, nullptr)) {
-        pa_operation_unref(op);
-    }
+    FTrack->Paused = cork;
+    if (FTrack->Stream != nullptr)
+        CorkStream(FTrack->Stream, cork);
 }
 
 void TPulseMediaPlayer::Start() {
     TPulseConnection::TLock lock(*FConnection);
-    // The first write happens here, under the lock, so the buffer is full before the stream runs.
-    FPlayback->Held = false;
-    OnWritable(FPlayback->Stream, 0, FPlayback.get());
-    Cork(false);
+    // The first write happens here, under the lock, so the buffer is full before the stream runs; without a
+    // stream yet, the decoder does it once it has made one.
+    FTrack->StartWanted = true;
+    if (FTrack->Stream != nullptr)
+        StartStream(FTrack.get());
     FRequested = TMPModes::Playing;
 }
 
@@ -481,59 +759,64 @@ void TPulseMediaPlayer::PlayIn(qint32 ms) {
         return;
     }
     TPulseConnection::TLock lock(*FConnection);
-    FPlayback->StartAt = pa_rtclock_now() + static_cast<pa_usec_t>(ms) * PA_USEC_PER_MSEC;
+    FTrack->StartAt = pa_rtclock_now() + static_cast<pa_usec_t>(ms) * PA_USEC_PER_MSEC;
     Start();
 }
 
 void TPulseMediaPlayer::StopIn(qint32 ms) {
-    if (!FPlayback)
+    if (!FTrack)
         return;
     TPulseConnection::TLock lock(*FConnection);
-    FPlayback->EndAt = pa_rtclock_now() + static_cast<pa_usec_t>(std::max(ms, 0)) * PA_USEC_PER_MSEC;
+    FTrack->EndAt = pa_rtclock_now() + static_cast<pa_usec_t>(std::max(ms, 0)) * PA_USEC_PER_MSEC;
     // Also cuts what is buffered already when the end lies inside it.
-    OnWritable(FPlayback->Stream, 0, FPlayback.get());
+    if (FTrack->Stream != nullptr)
+        OnWritable(FTrack->Stream, 0, FTrack.get());
 }
 
 void TPulseMediaPlayer::Close() {
-    // Before the stream: a scan still running stops at its next read.
-    FScan.reset();
-    if (!FPlayback) {
-        return;
-    }
-    {
-        TPulseConnection::TLock lock(*FConnection);
-        pa_stream* stream = FPlayback->Stream;
-        if (FPlayback->Drain != nullptr) {
-            pa_operation_cancel(FPlayback->Drain);
-            pa_operation_unref(FPlayback->Drain);
-            FPlayback->Drain = nullptr;
-        }
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_set_write_callback(stream, nullptr, nullptr);
-        // Disconnecting drops what is buffered: the sound stops now, it is not played out.
-        pa_stream_disconnect(stream);
-        pa_stream_unref(stream);
-    }
-    FPlayback.reset();
     FRequested = TMPModes::NotReady;
+    if (!FTrack)
+        return;
+    // The decoder and the scan stop at their next read; one that waits on a hung file is left to end by itself.
+    const std::shared_ptr<TTrack> track = std::move(FTrack);
+    {
+        std::lock_guard<std::mutex> lock(track->BufferLock);
+        track->Cancelled = true;
+        // A decoder left waiting on a hung share keeps no music it will never play.
+        track->Chunks.clear();
+        track->BufferedBytes = 0;
+    }
+    track->BufferRoom.notify_all();
+    TPulseConnection::TLock lock(*FConnection);
+    if (pa_stream* stream = track->Stream) {
+        if (track->Drain != nullptr) {
+            pa_operation_cancel(track->Drain);
+            pa_operation_unref(track->Drain);
+            track->Drain = nullptr;
+        }
+        DropStream(stream);
+        track->Stream = nullptr;
+    }
 }
 
 qint32 TPulseMediaPlayer::Length() const {
-    return FScan ? FScan->Length() : 0;
+    return FTrack ? FTrack->Length.load() : 0;
 }
 
 QString TPulseMediaPlayer::Failure() const {
-    if (FScan && FScan->Invalid()) {
-        return InvalidText() + FPlayback->FileName;
-    }
-    if (FPlayback && FPlayback->Failed) {
-        return QStringLiteral("声音服务器断开，播放中止：") + FPlayback->FileName;
-    }
+    if (!FTrack)
+        return {};
+    const TProblem problem = FTrack->CurrentProblem();
+    if (problem != TProblem::None)
+        return ProblemText(problem) + FTrack->FileName;
+    if (FTrack->EndedEarly())
+        return QStringLiteral("音乐文件读取出错，播放中止：") + FTrack->FileName;
     return {};
 }
 
 TMPModes TPulseMediaPlayer::Mode() const {
-    if (FRequested == TMPModes::Playing && FPlayback && FPlayback->PlayedOut) {
+    if (FRequested == TMPModes::Playing && FTrack &&
+        (FTrack->PlayedOut || FTrack->CurrentProblem() != TProblem::None)) {
         return TMPModes::Stopped;
     }
     return FRequested;

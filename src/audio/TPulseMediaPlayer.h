@@ -3,18 +3,20 @@
 #include "TMediaPlayer.h"
 #include "TPulseOutputs.h"
 
-#include <atomic>
 #include <memory>
 
 class TPulseConnection;
 
 // Plays MP3 files with libmpg123 into a PulseAudio playback stream on the chosen sink (the default one unless
 // SetDevice names another).
-// Decoding and output run on the PulseAudio thread; every call here returns within a few milliseconds.
+// Every call here returns within a few milliseconds and none of them touches the file: a file share that hangs
+// blocks even stat and open. Each opened music gets a decoder thread of its own, which opens the file, decodes a
+// few seconds ahead into a buffer and makes the stream once it knows the format; the sound server's thread only
+// copies from that buffer. A second thread measures the exact length (a scan of the whole file, about 200 ms
+// for an hour of music) while the first one already plays. Close and Open never wait for these threads: one
+// stuck in a read is left to end by itself when the read returns.
 // Timed starts and ends are placed to the frame from the stream's own latency as each piece is written, so
 // neither the sink's delay nor a busy caller moves them.
-// The exact length needs a scan of the whole file (about 200 ms for an hour of music): a second decoder does
-// it on a thread of its own while the first one already plays.
 class TPulseMediaPlayer final : public TMediaPlayer {
 public:
     TPulseMediaPlayer();
@@ -36,19 +38,19 @@ public:
     qint32 Length() const override;
     QString Failure() const override;
 
-    struct TPlayback;
-    class TLengthScan;
+    // What one opened music shares between the caller, its decoder and scan threads and the sound server's
+    // thread; it lives as long as the longest of them.
+    struct TTrack;
 
 private:
     void Cork(bool cork);
-    // Writes the first of the music (or the silence before a timed start) and uncorks.
+    // Asks for the start; it happens now when the stream is there, else as soon as the decoder has made it.
     void Start();
 
-    std::unique_ptr<TPulseConnection> FConnection;
+    std::shared_ptr<TPulseConnection> FConnection;
     QString FFileName;
     TOutputChoice FOutput;
-    std::unique_ptr<TPlayback> FPlayback;
-    std::unique_ptr<TLengthScan> FScan;
+    std::shared_ptr<TTrack> FTrack;
     // What the caller asked for; the stream itself reports when the music has played out.
     TMPModes FRequested = TMPModes::NotReady;
 };

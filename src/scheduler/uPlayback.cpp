@@ -57,13 +57,22 @@ void TPlayback::StartRun(const TRun& run) {
     FSchedule.SetRunStatus(run.Seq, TRunStatus::Playing);
     FSchedule.RemainingPlan = run.Plan.EndTime;
     FSchedule.DisplaysChanged();
-    const bool prepared = !FPrepared.isEmpty() && FPrepared == PreparedKey(run.Plan);
+    const QString key = PreparedKey(run.Plan);
+    const bool prepared = !FPrepared.isEmpty() && FPrepared == key;
+    // Music that failed while it was prepared (missing, or its share hung) is not opened again: the run fails at
+    // its second with what was found, and a hung share does not hold it up a second time.
+    const QString preparedFailure = FPrepareFailed == key ? FPrepareFailure : QString();
     FPrepared.clear();
     FPrepareFailed.clear();
+    FPrepareFailure.clear();
     // Closing first replaces a paused test listening instead of resuming it.
     if (!prepared)
         FPlayer.Close();
     FRunSeq = run.Seq;
+    if (!preparedFailure.isEmpty()) {
+        MusicFailed(preparedFailure);
+        return;
+    }
     try {
         StartMusic(run.Plan.MusicUrl, prepared);
         // The end is placed by the player as well, so the sound stops on the second, not at the next tick.
@@ -71,11 +80,23 @@ void TPlayback::StartRun(const TRun& run) {
         if (run.End.isValid() && run.End > now)
             FPlayer.StopIn(now.msecsTo(run.End) - FOutputDelayMs);
     } catch (const EMediaError& e) {
-        // A run whose music cannot be opened ends at once as failed, so the runs behind it are not held up
-        // while nobody answers the box.
-        FinishRun(run.Seq, kStatusPlayFailed);
-        Messages().ShowError(e.Text());
+        MusicFailed(e.Text());
+        return;
     }
+    // A file found missing while the start waited for the length fails the run now; later problems are caught by
+    // the countdown's ticks.
+    if (const QString failure = FPlayer.Failure(); !failure.isEmpty())
+        MusicFailed(failure);
+}
+
+void TPlayback::MusicFailed(const QString& text) {
+    // A run whose music cannot be played ends at once as failed, so the runs behind it are not held up while
+    // nobody answers the box.
+    if (FRunSeq)
+        FinishRun(*FRunSeq, kStatusPlayFailed);
+    else
+        CloseMusic();
+    Messages().ShowError(text);
 }
 
 void TPlayback::PlayMusic() {
@@ -115,7 +136,7 @@ void TPlayback::StartMusic(const QString& musicUrl, bool prepared) {
     // once. A longer one is shown by the playing check as soon as it is known.
     QElapsedTimer waited;
     waited.start();
-    while (FPlayer.Length() == kLengthPending && waited.elapsed() < kLengthWaitMs)
+    while (FPlayer.Length() == kLengthPending && FPlayer.Failure().isEmpty() && waited.elapsed() < kLengthWaitMs)
         QThread::usleep(500);
     ShowLength();
     FSchedule.SetButtons(false, true, true);
@@ -140,6 +161,15 @@ QString TPlayback::PreparedKey(const TPlanRecord& plan) {
 
 void TPlayback::Prepare(const std::optional<TPlanRecord>& next) {
     const QString key = next ? PreparedKey(*next) : QString();
+    if (!FPrepared.isEmpty() && FPrepared == key) {
+        if (const QString failure = FPlayer.Failure(); !failure.isEmpty()) {
+            // Found before its second: the prepared music is dropped, and the run says why at its second.
+            FPrepareFailed = key;
+            FPrepareFailure = failure;
+            FPrepared.clear();
+            FPlayer.Close();
+        }
+    }
     if (!FPrepared.isEmpty() && FPrepared != key) {
         // Disabled, deleted, held back by a holiday or changed since: its silence is all that was heard.
         FPrepared.clear();
@@ -157,7 +187,7 @@ void TPlayback::Prepare(const std::optional<TPlanRecord>& next) {
         FPlayer.PlayIn(static_cast<qint32>(now.msecsTo(begin)) - FOutputDelayMs);
         FPrepared = key;
     } catch (const EMediaError&) {
-        // Said once, by the run at its begin second, as for any music that cannot be opened.
+        // No sound server: said once, by the run at its begin second, which tries again (the server may be back).
         FPlayer.Close();
         FPrepareFailed = key;
     }
@@ -189,13 +219,10 @@ void TPlayback::PauseMusic() {
 
 void TPlayback::MusicTick() {
     const QString failure = FPlayer.Failure();
-    if (!failure.isEmpty()) {
-        // The sound stopped under the run (the sound server went away): it ends now, as failed, once.
-        if (FRunSeq)
-            FinishRun(*FRunSeq, kStatusPlayFailed);
-        else
-            CloseMusic();
-        Messages().ShowError(failure);
+    // A prepared music's failure is the prepare step's to take up (a test listening's countdown may still tick).
+    if (!failure.isEmpty() && (FRunSeq || FPrepared.isEmpty())) {
+        // The music failed under the run (its file, or the sound server): it ends now, as failed, once.
+        MusicFailed(failure);
         return;
     }
     ShowLength();

@@ -60,6 +60,8 @@ private:
     void StartRun(const TRun& run);
     // Opens and plays music, or takes over the prepared one.
     void StartMusic(const QString& musicUrl, bool prepared);
+    // Ends the run whose music failed as 播放失败 (or closes a test listening) and shows why.
+    void MusicFailed(const QString& text);
     // Fills the length displays once the player has measured the music.
     void ShowLength();
     // Logs the run with outcome, stores a one-time plan's outcome, takes the run out of the queue and, when its
@@ -80,9 +82,11 @@ private:
     bool FLengthPending = false;
     int FPendingTicks = 0;
     int FOutputDelayMs = 0;
-    // The occurrence whose music the player holds prepared; one that failed to open is not tried again.
+    // The occurrence whose music the player holds prepared; one that failed is not prepared again. When its file
+    // failed, the run fails at its second with the failure's text (FPrepareFailure) without opening it again.
     QString FPrepared;
     QString FPrepareFailed;
+    QString FPrepareFailure;
 };
 
 // The two channel sliders: positions 0..255 stand for channel values position × 256.

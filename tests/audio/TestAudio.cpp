@@ -7,6 +7,7 @@
 #include "uExtraSink.h"
 #include "uPlayerContract.h"
 #include "uRequired.h"
+#include "uUnprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -104,6 +107,10 @@ private:
     // The tests play at full volume; the sink gets its own level back when they end, however they end.
     std::optional<TSinkVolumeGuard> FVolume;
     QTemporaryDir FTemp;
+    // Open to everyone, as a shared music folder is; holds a folder and a file that only their owner may read.
+    QTemporaryDir FShared;
+    // The home of the normal user the permission cases run as.
+    QTemporaryDir FUserHome;
     TPulseMediaPlayer FPlayer;
 };
 
@@ -114,6 +121,16 @@ private:
 void TestAudio::initTestCase() {
     QVERIFY(FTemp.isValid());
     QVERIFY(QDir(FTemp.path()).mkpath(QStringLiteral("音乐 目录")));
+    QCOMPARE(::mkfifo(QFile::encodeName(FTemp.filePath(QStringLiteral("管道.mp3"))).constData(), 0644), 0);
+    QVERIFY(FShared.isValid() && FUserHome.isValid());
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QVERIFY(QFile::setPermissions(FShared.path(),
+                                  ownerOnly | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    QVERIFY(QDir(FShared.path()).mkdir(QStringLiteral("锁住")));
+    QVERIFY(QFile::copy(kData + QStringLiteral("tone-cbr.mp3"), FShared.filePath(QStringLiteral("锁住/铃.mp3"))));
+    QVERIFY(QFile::setPermissions(FShared.filePath(QStringLiteral("锁住")), ownerOnly));
+    QVERIFY(QFile::copy(kData + QStringLiteral("tone-cbr.mp3"), FShared.filePath(QStringLiteral("秘密.mp3"))));
+    QVERIFY(QFile::setPermissions(FShared.filePath(QStringLiteral("秘密.mp3")), QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY(
         QFile::copy(kData + QStringLiteral("tone-mono.mp3"), FTemp.filePath(QStringLiteral("音乐 目录/单声道.mp3"))));
     // The long fixture is made here rather than kept: the frames of a tag-less file, end to end, are one
@@ -216,6 +233,8 @@ void TestAudio::playsWholeMusic() {
     QVERIFY(MeasuredLength(FPlayer) > 0);
     QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 5000);
     const qint64 stoppedAt = FRecorder->Frames();
+    // Cut short before it was opened, the music is measured as it is: it played out, nothing failed.
+    QVERIFY2(FPlayer.Failure().isEmpty(), qPrintable(FPlayer.Failure()));
     QTest::qWait(300);
     const QVector<qint16> samples = FRecorder->Samples(mark);
     const TSoundProfile sound(samples);
@@ -396,34 +415,51 @@ void TestAudio::pauseHoldsAndGoesOn() {
 void TestAudio::openFailsWithClearText_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("unprivileged"); // tried as a normal user: root may read anything
     const QString missing = QStringLiteral("找不到音乐文件：");
     const QString invalid = QStringLiteral("无法播放音乐文件（不是有效的MP3文件）：");
-    QTest::newRow("missing") << FTemp.filePath(QStringLiteral("音乐 目录/没有这个文件.mp3")) << missing;
-    QTest::newRow("folder") << FTemp.filePath(QStringLiteral("音乐 目录")) << missing;
-    QTest::newRow("empty name") << QString() << missing;
-    QTest::newRow("empty file") << kData + QStringLiteral("empty.mp3") << invalid;
-    QTest::newRow("text file") << kData + QStringLiteral("text.mp3") << invalid;
-    QTest::newRow("cut inside the first frame") << kData + QStringLiteral("truncated-head.mp3") << invalid;
+    const QString notRegular = QStringLiteral("不是普通文件：");
+    const QString noPermission = QStringLiteral("没有权限读取音乐文件：");
+    QTest::newRow("missing") << FTemp.filePath(QStringLiteral("音乐 目录/没有这个文件.mp3")) << missing << false;
+    QTest::newRow("in a missing folder") << FTemp.filePath(QStringLiteral("没有这个目录/铃.mp3")) << missing << false;
+    QTest::newRow("empty name") << QString() << missing << false;
+    QTest::newRow("empty file") << kData + QStringLiteral("empty.mp3") << invalid << false;
+    QTest::newRow("text file") << kData + QStringLiteral("text.mp3") << invalid << false;
+    QTest::newRow("cut inside the first frame") << kData + QStringLiteral("truncated-head.mp3") << invalid << false;
+    QTest::newRow("folder") << FTemp.filePath(QStringLiteral("音乐 目录")) << notRegular << false;
+    // Nobody writes to it: opened for reading the usual way, it would block for good.
+    QTest::newRow("FIFO") << FTemp.filePath(QStringLiteral("管道.mp3")) << notRegular << false;
+    QTest::newRow("device") << QStringLiteral("/dev/null") << notRegular << false;
+    QTest::newRow("in a folder the user may not enter")
+        << FShared.filePath(QStringLiteral("锁住/铃.mp3")) << noPermission << true;
+    QTest::newRow("file the user may not read") << FShared.filePath(QStringLiteral("秘密.mp3")) << noPermission << true;
 }
 
 void TestAudio::openFailsWithClearText() {
     REQUIRE_SERVER();
     QFETCH(QString, file);
     QFETCH(QString, text);
+    QFETCH(bool, unprivileged);
     const qint64 mark = StartPlaying(kData + QStringLiteral("tone-cbr.mp3"));
+    std::optional<TUnprivileged> user;
+    if (unprivileged) {
+        user.emplace(FUserHome.path());
+        QVERIFY(user->Ok());
+    }
     FPlayer.SetFileName(file);
     const qint64 openedAt = FRecorder->Frames() - mark;
-    try {
-        FPlayer.Open();
-        QFAIL("Open did not fail");
-    } catch (const EMediaError& e) {
-        QCOMPARE(e.Text(), text + file);
-    }
-    // The music that was open is closed first.
-    QCOMPARE(FPlayer.Mode(), TMPModes::NotReady);
-    QCOMPARE(FPlayer.Length(), 0);
+    // Open does not look at the file; the music that was open is closed all the same.
+    FPlayer.Open();
+    QCOMPARE(FPlayer.Mode(), TMPModes::Open);
+    QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Failure(), text + file, 5000);
+    user.reset();
+    QCOMPARE(FPlayer.Length(), kLengthPending);
+    FPlayer.Play();
+    QCOMPARE(FPlayer.Mode(), TMPModes::Stopped);
     QTest::qWait(300);
     QVERIFY(TSoundProfile(FRecorder->Samples(mark)).EndOfSound() <= openedAt + TSinkRecorder::FramesOf(kStopMs));
+    FPlayer.Close();
+    QVERIFY(FPlayer.Failure().isEmpty());
 }
 
 void TestAudio::controlsNeedOpenMusic_data() {

@@ -140,7 +140,7 @@ private slots:
                                                       << "无法播放音乐文件（不是有效的MP3文件）：";
         QTest::newRow("missing") << data + "no-such-file.mp3"
                                  << "找不到音乐文件：";
-        QTest::newRow("a folder") << data << "找不到音乐文件：";
+        QTest::newRow("a folder") << data << "不是普通文件：";
     }
     void badMusicFilesEndTheRunAsFailed() {
         QFETCH(QString, file);
@@ -148,7 +148,7 @@ private slots:
         TTestFolder folder;
         TScopedRecordingMessages boxes;
         TFixedClock clock(QDateTime(QDate(2016, 3, 28), QTime(8, 0, 0)));
-        TPulseMediaPlayer player; // opening fails before any sound is needed
+        TPulseMediaPlayer player; // the file fails before any sound is made
         TFakeVolume volume;
         TNoLauncher launcher;
         InsertDaily(QStringLiteral("坏"), file);
@@ -156,7 +156,9 @@ private slots:
         window.show();
         window.tmrCheckPlanTimer();
         window.tmrCheckPlayingTimer();
-        QCOMPARE(boxes->Texts(QStringLiteral("error")), QStringList{message + file});
+        // The player finds what is wrong with the file off the window's thread: at once, or by the countdown's
+        // first tick.
+        QTRY_COMPARE_WITH_TIMEOUT(boxes->Texts(QStringLiteral("error")), QStringList{message + file}, 5000);
         QCOMPARE(folder.Dump(QStringLiteral("select Status from tb_Log")), kStatusPlayFailed);
         QCOMPARE(window.Lists().FPlayingAdapter.RowCount(), 0);
         QCOMPARE(window.Lists().FDayAdapter.RowCount(), 1);

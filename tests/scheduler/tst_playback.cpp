@@ -363,18 +363,79 @@ private slots:
         QCOMPARE(f.Folder.Dump(QStringLiteral("select Status from tb_Log")), kStatusDone);
     }
 
-    void aRunWhoseSoundWentAwayFailsOnce() {
+    // The sound server went away, the file's share hung, the file was cut off as it played: the run fails once,
+    // with the player's text, however many ticks follow.
+    void aRunWhoseMusicFailsUnderItFailsOnce_data() {
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("sound server gone") << "声音服务器断开，播放中止：";
+        QTest::newRow("share hung") << "读取音乐文件超时：";
+        QTest::newRow("file cut off") << "音乐文件读取出错，播放中止：";
+    }
+    void aRunWhoseMusicFailsUnderItFailsOnce() {
+        QFETCH(QString, reason);
         TSchedulerFixture f;
+        f.Player.NextLength = 60000;
         StartDaily(f);
-        f.Player.LoseOutput();
+        f.Player.Fail(reason);
         for (const QString& time : {QStringLiteral("08:00:01"), QStringLiteral("08:00:02")})
             RunTick([&] { TickAt(f, time); });
         QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log")),
                  QStringLiteral("课间's,播放失败"));
-        QCOMPARE(f.Boxes->Texts(QStringLiteral("error")),
-                 QStringList{QStringLiteral("声音服务器断开，播放中止：/music/bell.mp3")});
+        QCOMPARE(f.Boxes->Texts(QStringLiteral("error")), QStringList{reason + QStringLiteral("/music/bell.mp3")});
         QCOMPARE(f.Playing().size(), 0);
         QVERIFY(!f.State.MusicTimerEnabled());
+    }
+
+    // A prepared music whose file hangs: found before its second, it is dropped and the run fails at its second;
+    // found after, the run that took it over fails then. Never before the second, never silently. A test
+    // listening's countdown still ticking meanwhile does not take the failure for its own.
+    void aPreparedMusicThatFailsFailsItsRunAtItsSecond_data() {
+        QTest::addColumn<bool>("foundBefore");
+        QTest::addColumn<bool>("listenedBefore");
+        QTest::newRow("found before the second") << true << false;
+        QTest::newRow("found after the second") << false << false;
+        QTest::newRow("found before, test listening ticking") << true << true;
+    }
+    void aPreparedMusicThatFailsFailsItsRunAtItsSecond() {
+        QFETCH(bool, foundBefore);
+        QFETCH(bool, listenedBefore);
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("上课"), kEveryDay, QStringLiteral("08:00:00"),
+                  QStringLiteral("08:45:00"));
+        f.LoadAll();
+        if (listenedBefore) {
+            f.Playback.TestListen(QStringLiteral("/music/test.mp3"));
+            f.Player.PlayOut();
+            QVERIFY(f.State.MusicTimerEnabled());
+        }
+        CheckAt(f, QStringLiteral("07:59:58"), 500);
+        QCOMPARE(f.Player.Calls.mid(listenedBefore ? 3 : 0, 2), (QStringList{"open /music/bell.mp3", "play in 1500"}));
+        const QString text = QStringLiteral("读取音乐文件超时：/music/bell.mp3");
+        if (foundBefore) {
+            f.Player.Fail(QStringLiteral("读取音乐文件超时："));
+            f.At(QStringLiteral("2016-03-28 07:59:59"));
+            RunTick([&f] { f.Playback.MusicTick(); });
+            CheckAt(f, QStringLiteral("07:59:59"), 500);
+            QCOMPARE(f.Player.Calls.last(), QStringLiteral("close"));
+        }
+        QVERIFY(f.Boxes->Shown().empty());
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("0"));
+        const qsizetype calls = f.Player.Calls.size();
+        CheckAt(f, QStringLiteral("08:00:00"), 5);
+        if (foundBefore) {
+            // Not opened again: a hung share would hold the run up a second time.
+            QCOMPARE(f.Player.Calls.size(), calls);
+        } else {
+            QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+            f.Player.Fail(QStringLiteral("读取音乐文件超时："));
+            RunTick([&f] { TickAt(f, QStringLiteral("08:00:01")); });
+        }
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log")), QStringLiteral("上课,播放失败"));
+        QCOMPARE(f.Boxes->Texts(QStringLiteral("error")), QStringList{text});
+        QCOMPARE(f.Playing(), QStringList{});
+        QCOMPARE(f.Player.Mode(), TMPModes::NotReady);
+        CheckAt(f, QStringLiteral("08:00:01"), 5);
+        QCOMPARE(f.Boxes->Texts(QStringLiteral("error")).size(), 1);
     }
 
     void aPlanAboutToBeginIsPreparedAndTakenOver_data() {
@@ -495,12 +556,16 @@ private slots:
         f.LoadAll();
         for (int ms : {0, 333, 666})
             CheckAt(f, QStringLiteral("07:59:59"), ms);
-        // Tried once ahead, quietly: the run says it at its second, once.
-        QCOMPARE(f.Player.Calls, QStringList{"open /music/missing.mp3"});
+        // Tried once ahead, and dropped quietly once found missing: the run says it at its second, once, without
+        // trying the file again.
+        QCOMPARE(f.Player.Calls, (QStringList{"open /music/missing.mp3", "play in 1000", "close"}));
         QVERIFY(f.Boxes->Shown().empty());
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("0"));
         CheckAt(f, QStringLiteral("08:00:00"), 5);
-        QCOMPARE(f.Boxes->Texts(QStringLiteral("error")).size(), 1);
+        QCOMPARE(f.Player.Calls.size(), 3);
+        QCOMPARE(f.Boxes->Texts(QStringLiteral("error")), QStringList{"找不到音乐文件：/music/missing.mp3"});
         QCOMPARE(f.Folder.Dump(QStringLiteral("select Status from tb_Log")), kStatusPlayFailed);
+        QCOMPARE(f.Playing(), QStringList{});
     }
 
     void startUpRestoresWaitingOneTimePlans() {

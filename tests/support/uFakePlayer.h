@@ -9,13 +9,18 @@ class TFakePlayer final : public TMediaPlayer {
 public:
     QStringList Calls;
     qint32 NextLength = 2500;
-    bool FailOpen = false; // also for every file whose name says "missing"
-    // Open leaves the length pending until MeasureLength; LoseOutput makes the open music fail.
+    // Opened music is found missing at once, as the real player finds it a moment later; also for every file
+    // whose name says "missing".
+    bool FailOpen = false;
+    // Open leaves the length pending until MeasureLength; LoseOutput and Fail make the open music fail.
     bool LengthLater = false;
     void MeasureLength() { FLength = NextLength; }
-    void LoseOutput() {
-        FFailure = QStringLiteral("声音服务器断开，播放中止：") + FFileName;
-        FMode = TMPModes::Stopped;
+    void LoseOutput() { Fail(QStringLiteral("声音服务器断开，播放中止：")); }
+    // The open music fails with `reason` followed by its file name (a hung share, a file cut off as it played).
+    void Fail(const QString& reason) {
+        FFailure = reason + FFileName;
+        if (FMode == TMPModes::Playing)
+            FMode = TMPModes::Stopped;
     }
     // The music has played out to its end.
     void PlayOut() {
@@ -31,9 +36,12 @@ public:
     void Open() override {
         Close();
         Calls << QStringLiteral("open ") + FFileName;
-        if (FailOpen || FFileName.contains(QStringLiteral("missing")))
-            throw EMediaError(QStringLiteral("找不到音乐文件：") + FFileName);
         FMode = TMPModes::Open;
+        if (FailOpen || FFileName.contains(QStringLiteral("missing"))) {
+            FFailure = QStringLiteral("找不到音乐文件：") + FFileName;
+            FLength = kLengthPending;
+            return;
+        }
         FLength = LengthLater ? kLengthPending : NextLength;
     }
     // Play, Pause and Resume follow the player contract (tests/support/uPlayerContract.h) as the real player does.
@@ -41,7 +49,7 @@ public:
         Calls << QStringLiteral("play");
         RequireOpen();
         if (FMode == TMPModes::Open || FMode == TMPModes::Paused)
-            FMode = TMPModes::Playing;
+            FMode = Failed() ? TMPModes::Stopped : TMPModes::Playing;
     }
     void Pause() override {
         RequireOpen();
@@ -55,7 +63,7 @@ public:
         Calls << QStringLiteral("resume");
         RequireOpen();
         if (FMode == TMPModes::Open || FMode == TMPModes::Paused)
-            FMode = TMPModes::Playing;
+            FMode = Failed() ? TMPModes::Stopped : TMPModes::Playing;
     }
     // Timed calls are recorded with their delay: "play in 1500", "stop in 2000".
     void PlayIn(qint32 ms) override {
@@ -66,7 +74,7 @@ public:
         Calls << QStringLiteral("play in %1").arg(ms);
         RequireOpen();
         if (FMode == TMPModes::Open)
-            FMode = TMPModes::Playing;
+            FMode = Failed() ? TMPModes::Stopped : TMPModes::Playing;
     }
     void StopIn(qint32 ms) override {
         if (FMode != TMPModes::NotReady)
@@ -84,6 +92,7 @@ public:
     QString Failure() const override { return FFailure; }
 
 private:
+    bool Failed() const { return !FFailure.isEmpty(); }
     void RequireOpen() const {
         if (FMode == TMPModes::NotReady)
             throw EMediaError(QStringLiteral("没有打开的音乐设备"));

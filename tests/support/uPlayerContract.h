@@ -57,11 +57,19 @@ inline void AddPlayerContractRows() {
     }
     QTest::newRow("open again closes first") << "Open Play Open"
                                              << "Open:Open/n Play:Playing/n Open:Open/n";
+    // Open does not look at the file: what is wrong with it is told by Failure() once found, and the music that
+    // was open is closed all the same.
+    const QString missing = QStringLiteral("?找不到音乐文件：FILE");
     QTest::newRow("missing file") << "OpenMissing"
-                                  << "OpenMissing!找不到音乐文件：FILE:NotReady/0";
-    QTest::newRow("missing file closes the open music")
-        << "Open Play OpenMissing"
-        << "Open:Open/n Play:Playing/n OpenMissing!找不到音乐文件：FILE:NotReady/0";
+                                  << "OpenMissing:Open/n" + missing;
+    QTest::newRow("missing file closes the open music") << "Open Play OpenMissing"
+                                                        << "Open:Open/n Play:Playing/n OpenMissing:Open/n" + missing;
+    QTest::newRow("missing file plays nothing")
+        << "OpenMissing Play Pause Resume Close"
+        << QStringLiteral("OpenMissing:Open/n%1 Play:Stopped/n%1 Pause:Stopped/n%1 Resume:Stopped/n%1 Close:NotReady/0")
+               .arg(missing);
+    QTest::newRow("open after a missing file") << "OpenMissing Open Play"
+                                               << "OpenMissing:Open/n" + missing + " Open:Open/n Play:Playing/n";
     QTest::newRow("played out stays open")
         << "Open Play End Pause Play Resume"
         << "Open:Open/n Play:Playing/n End:Stopped/n Pause:Stopped/n Play:Stopped/n Resume:Stopped/n";
@@ -70,11 +78,16 @@ inline void AddPlayerContractRows() {
 }
 
 // Runs the steps; after each one, "Step:Mode/length" with length "0" when Length() is 0 and "n" when it is
-// known or still being measured, "!text" after the step when it threw (the file name given as FILE), and
-// "!failure" at the end when Failure() is not empty.
+// known or still being measured, "!text" after the step when it threw, and "?text" at the end when Failure() is
+// not empty (the file name given as FILE in both). OpenMissing waits until the player has found the file missing.
 inline QString PlayerContractTrace(TPlayerContractSubject& subject, const QString& steps) {
     static const char* const kModes[] = {"NotReady", "Stopped", "Playing", "Paused", "Open"};
     TMediaPlayer& player = subject.Player;
+    const auto WithFile = [&player](QString text) {
+        if (!player.FileName().isEmpty())
+            text.replace(player.FileName(), QStringLiteral("FILE"));
+        return text;
+    };
     QStringList trace;
     for (const QString& step : steps.split(QLatin1Char(' '))) {
         QString item = step;
@@ -82,6 +95,8 @@ inline QString PlayerContractTrace(TPlayerContractSubject& subject, const QStrin
             if (step == u"Open" || step == u"OpenMissing") {
                 player.SetFileName(step == u"Open" ? subject.Music : subject.Missing);
                 player.Open();
+                if (step == u"OpenMissing" && !QTest::qWaitFor([&player] { return !player.Failure().isEmpty(); }, 5000))
+                    item += QStringLiteral("(no failure)");
             } else if (step == u"Play") {
                 player.Play();
             } else if (step == u"Pause") {
@@ -96,15 +111,12 @@ inline QString PlayerContractTrace(TPlayerContractSubject& subject, const QStrin
                 qFatal("unknown player step %s", qPrintable(step));
             }
         } catch (const EMediaError& e) {
-            QString text = e.Text();
-            if (!player.FileName().isEmpty())
-                text.replace(player.FileName(), QStringLiteral("FILE"));
-            item += QLatin1Char('!') + text;
+            item += QLatin1Char('!') + WithFile(e.Text());
         }
         item += QLatin1Char(':') + QLatin1String(kModes[static_cast<int>(player.Mode())]) +
                 (player.Length() == 0 ? QStringLiteral("/0") : QStringLiteral("/n"));
         if (!player.Failure().isEmpty())
-            item += QStringLiteral("!failure");
+            item += QLatin1Char('?') + WithFile(player.Failure());
         trace << item;
     }
     return trace.join(QLatin1Char(' '));
