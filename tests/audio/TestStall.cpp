@@ -128,8 +128,13 @@ void TestStall::hungFileFailsAndTheNextMusicPlays() {
     player.Close();
     QVERIFY2(calls.elapsed() < kCallsMs, qPrintable(QString::number(calls.elapsed())));
     QVERIFY(player.Failure().isEmpty());
-    // What was still buffered of the hung music has left the recording by then.
-    QTest::qWait(300);
+    // What was still buffered of the hung music has left the recording: 300 ms of silence at its end.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const qint64 end = Heard(mark).EndOfSound();
+            return end < 0 || FRecorder->Frames() - mark - end > TSinkRecorder::FramesOf(300);
+        }(),
+        5000);
     calls.restart();
     const qint64 next = FRecorder->Frames();
     player.SetFileName(kData + QStringLiteral("tone-mono.mp3"));

@@ -411,7 +411,11 @@ private slots:
         // Back on the one-time list (six Ctrl+Tabs went round): 试听 on o1, whose music is missing.
         TPersonSession::Click(FScreen.Row(0));
         Choose(FScreen.Row(0), 0);
-        QVERIFY(Window("错误", {}, "box-error"));
+        // Found by the player off the window's thread, the box comes from its tick and waits for nobody: it is
+        // given the keyboard as a window manager gives a new window.
+        const quint64 box = Window("错误", {}, "box-error");
+        QVERIFY(box);
+        TPersonSession::Focus(box);
         TPersonSession::Keys({"Return"});
         QVERIFY(S().WaitForWindowCount(1));
         Choose(FScreen.Row(0), 8); // 删除全部 asks first
