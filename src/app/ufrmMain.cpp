@@ -11,6 +11,7 @@
 #include "uGridTreeView.h"
 #include "uMessages.h"
 #include "uMusicCheck.h"
+#include "uOffThread.h"
 #include "uProgramFont.h"
 #include "ufrmEditDay.h"
 #include "ufrmEditHoliday.h"
@@ -77,6 +78,11 @@ void TfrmMain::CreateWindows() {
     FEditorContext.reset(new TEditorContext{FDeps.Clock,
                                             [this](const QString& kind) { FLists.PlanAdapter(kind).Reload(); },
                                             [this] { FLists.FHolidayAdapter.Reload(); }});
+    FEditorContext->CheckMusic = [](const QString& musicUrl, QObject* asker,
+                                    std::function<void(const QString&)> answer) {
+        RunOffThread<QString>(
+            asker, [musicUrl] { return MusicProblem(musicUrl); }, std::move(answer));
+    };
     frmEditMaster = new TfrmEditMaster(*FEditorContext, this);
     frmEditOnce = new TfrmEditOnce(*FEditorContext, this);
     frmEditDay = new TfrmEditDay(*FEditorContext, this);

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QObject;
+
 class TClock;
 
 // What the editors need from the main window: the clock for today's date, and the reload of the list
@@ -13,4 +15,7 @@ struct TEditorContext {
     std::function<void(const QString& planType)> ReloadPlanList; // main window reloads that kind's list
     std::function<void()> ReloadHolidayList;
     std::function<void()> ReloadWorkdayList = {};
+    // Looks at a music file off the window's thread and answers, on it, why it cannot play (empty when it can).
+    std::function<void(const QString& musicUrl, QObject* asker, std::function<void(const QString&)> answer)>
+        CheckMusic = {};
 };

@@ -316,8 +316,10 @@ void TfrmEditMaster::btnOKClick() {
     if (!CheckNameAndDate() || !CheckMusicAndTimes())
         return;
     if (IsAddMode()) {
-        if (InsertPlan(FPlanType))
+        if (InsertPlan(FPlanType)) {
             ClearInput();
+            SayIfMusicCannotPlay(FMusicUrl);
+        }
         return;
     }
     if (UpdatePlan(FPlanType, FPlanId)) {
@@ -325,6 +327,17 @@ void TfrmEditMaster::btnOKClick() {
             ClearInput();
         close();
     }
+}
+
+void TfrmEditMaster::SayIfMusicCannotPlay(const QString& musicUrl) {
+    // Saved all the same: the file may be on a share that is not there now.
+    if (!FContext.CheckMusic)
+        return;
+    const QString saved = lblMsg->text();
+    FContext.CheckMusic(musicUrl, this, [this, saved](const QString& problem) {
+        if (!problem.isEmpty() && lblMsg->text() == saved)
+            lblMsg->setText(saved + QStringLiteral(" 但音乐无法播放（%1）").arg(problem));
+    });
 }
 
 void TfrmEditMaster::ClearInput() {

@@ -127,6 +127,8 @@ private:
     void cbbBeginHourChange();
     void chkLimitDateClick();
     void btnOKClick();
+    // Adds to the hint line, when the check comes back, that the music just saved cannot play.
+    void SayIfMusicCannotPlay(const QString& musicUrl);
     void tmrAutoCleanMsgTimer();
     void btnCancelClick();
 

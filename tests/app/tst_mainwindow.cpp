@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
+#include <QComboBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
@@ -409,6 +410,31 @@ private slots:
         QCOMPARE(f.Window->Schedule().Plans(TPlanKind::Once).size(), size_t(2));
         f.Trigger("mniShowFinishedOnce");
         QCOMPARE(shown(), "a:已启用|b:已启用");
+    }
+
+    // Saved with music that cannot play: the editor says so at once without refusing the save, and the window
+    // counts it among today's plans whose music cannot play, until it is mended.
+    void brokenMusicShowsBeforeItsBell() {
+        TWindowFixture f;
+        f.Show();
+        f.Trigger("mniAddDay");
+        auto* editor = f.Find<QWidget>("frmEditDay");
+        QTRY_VERIFY(editor->isVisible());
+        editor->findChild<QLineEdit*>("edtPlanName")->setText("课间操");
+        const QString music = f.Folder.Path() + "/课间操.mp3";
+        QVERIFY(QFile::copy(QStringLiteral(VELTO_TEST_DATA_DIR "/text.mp3"), music));
+        editor->findChild<QLineEdit*>("edtMusicUrl")->setText(music);
+        editor->findChild<QComboBox*>("cbbBeginHour")->setCurrentText("10");
+        editor->findChild<QComboBox*>("cbbEndHour")->setCurrentText("11");
+        QTest::mouseClick(editor->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        QCOMPARE(f.Folder.Dump("select PlanName from tb_Plan"), "课间操");
+        QTRY_COMPARE(editor->findChild<QLabel*>("lblMsg")->text(),
+                     "提示: 添加成功！ 但音乐无法播放（不是有效的MP3文件）");
+        QTRY_COMPARE((f.Window->tmrCheckPlanTimer(), f.Window->AlertLine()), "今天有 1 个计划的音乐无法播放");
+        // Mended (the right file put in its place) and saved again: the line goes.
+        QVERIFY(QFile::remove(music) && QFile::copy(QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3"), music));
+        f.Window->Lists().FDayAdapter.Reload();
+        QTRY_COMPARE((f.Window->tmrCheckPlanTimer(), f.Window->AlertLine()), QString());
     }
 
     void logMenu() {
