@@ -1,5 +1,7 @@
 #include "ufrmDayPreview.h"
 
+#include "uGridView.h"
+
 #include "uClock.h"
 #include "uDayPreview.h"
 #include "uEditorHelper.h"
@@ -111,9 +113,16 @@ void TfrmDayPreview::Refresh() {
     const TDayPreview preview = PreviewDay(FSchedule.AllPlans(), date, calendar);
     lblDayNote->setText(DayNote(date, calendar));
     vstDue->clear();
-    for (const TPreviewEntry& e : preview.Due)
-        vstDue->addTopLevelItem(
-            new QTreeWidgetItem({e.Plan.BeginTime, e.Plan.PlanType, e.Plan.PlanName, e.Plan.EndTime, e.Plan.MusicUrl}));
+    for (const TPreviewEntry& e : preview.Due) {
+        auto* item =
+            new QTreeWidgetItem({e.Plan.BeginTime, e.Plan.PlanType, e.Plan.PlanName, e.Plan.EndTime, e.Plan.MusicUrl});
+        // Music found unplayable (today's plans are checked) shows red, with why.
+        if (const QString why = FSchedule.MusicProblems().value(e.Plan.MusicUrl); !why.isEmpty()) {
+            item->setForeground(4, CellStateColour(TCellState::Failed));
+            item->setToolTip(4, QStringLiteral("音乐无法播放（%1）：%2").arg(why, e.Plan.MusicUrl));
+        }
+        vstDue->addTopLevelItem(item);
+    }
     vstNotDue->clear();
     for (const TPreviewEntry& e : preview.NotDue)
         vstNotDue->addTopLevelItem(

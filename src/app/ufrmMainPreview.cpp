@@ -29,6 +29,7 @@ void TfrmMain::CreateScheduleViews() {
     // Any change of a list the due rules read makes the next-bell line and an open preview stale.
     connect(&Schedule(), &TSchedule::PlansChanged, this, &TfrmMain::ScheduleChanged);
     connect(&Schedule(), &TSchedule::CalendarChanged, this, &TfrmMain::ScheduleChanged);
+    connect(&Schedule(), &TSchedule::MusicProblemsChanged, this, &TfrmMain::ScheduleChanged);
 }
 
 void TfrmMain::ScheduleChanged() {

@@ -31,6 +31,7 @@
 #include <QTabWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QTreeView>
 
@@ -431,6 +432,12 @@ private slots:
         QTRY_COMPARE(editor->findChild<QLabel*>("lblMsg")->text(),
                      "提示: 添加成功！ 但音乐无法播放（不是有效的MP3文件）");
         QTRY_COMPARE((f.Window->tmrCheckPlanTimer(), f.Window->AlertLine()), "今天有 1 个计划的音乐无法播放");
+        // The day preview marks it too.
+        f.Trigger("mniPreviewDay");
+        auto* due = f.Find<QTreeWidget>("vstDue");
+        QCOMPARE(due->topLevelItemCount(), 1);
+        QCOMPARE(due->topLevelItem(0)->toolTip(4), "音乐无法播放（不是有效的MP3文件）：" + music);
+        f.Find<QWidget>("frmDayPreview")->close();
         // Mended (the right file put in its place) and saved again: the line goes.
         QVERIFY(QFile::remove(music) && QFile::copy(QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3"), music));
         f.Window->Lists().FDayAdapter.Reload();
