@@ -47,9 +47,20 @@ void SetupHolidayColumns(TVirtualTreeAdapter& adapter) {
 
 void SetupLogColumns(TVirtualTreeAdapter& adapter) {
     static const TColumnDef kColumns[] = {
-        {u"序号", 70, true},      {u"ID", 80, false},       {u"消息生成时间", 135, true}, {u"计划类型", 120, false},
-        {u"计划状态", 110, true}, {u"计划名称", 150, true}, {u"播放日期", 100, true},     {u"开始时间", 100, true},
-        {u"结束时间", 100, true}, {u"播放内容", 100, true}, {u"开始限制日期", 125, true}, {u"结束限制日期 ", 125, true},
+        {u"序号", 70, true},
+        {u"ID", 80, false},
+        {u"消息生成时间", 135, true},
+        {u"计划类型", 120, false},
+        {u"计划状态", 110, true},
+        {u"计划名称", 150, true},
+        {u"播放日期", 100, true},
+        {u"开始时间", 100, true},
+        {u"结束时间", 100, true},
+        {u"播放内容", 100, true},
+        {u"开始限制日期", 125, true},
+        {u"结束限制日期 ", 125, true},
+        // Why a run did not sound to its end (the player's own text, naming the file); empty for the others.
+        {u"原因", 300, true},
     };
     SetupColumns(adapter, kColumns);
 }

@@ -16,11 +16,12 @@ TRunLog::TRunLog(TVirtualTreeAdapter& logAdapter, const TClock& clock, QObject* 
 namespace {
 const QString kInsertLog =
     QStringLiteral("insert into tb_Log (CreateTime, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
-                   "MusicUrl, LimitBeginDate, LimitEndDate) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                   "MusicUrl, LimitBeginDate, LimitEndDate, Reason) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
-TSqlParams LogParams(const QString& createTime, const TPlanRecord& p, const QString& outcome) {
-    return {createTime,  p.PlanType, outcome,    p.PlanName,       p.PlayDate,
-            p.BeginTime, p.EndTime,  p.MusicUrl, p.LimitBeginDate, p.LimitEndDate};
+TSqlParams LogParams(const QString& createTime, const TPlanRecord& p, const QString& outcome,
+                     const QString& reason = {}) {
+    return {createTime, p.PlanType, outcome,          p.PlanName,     p.PlayDate, p.BeginTime,
+            p.EndTime,  p.MusicUrl, p.LimitBeginDate, p.LimitEndDate, reason};
 }
 } // namespace
 
@@ -28,8 +29,8 @@ void TRunLog::AddLog(const TPlanRecord& p, const QString& outcome) {
     InsertRecord(kInsertLog, LogParams(FClock.Now().toString(kDateTimeFormat), p, outcome));
 }
 
-void TRunLog::LogRun(const TPlanRecord& plan, const QString& outcome, bool storeStatus) {
-    FPending.push_back({FClock.Now().toString(kDateTimeFormat), plan, outcome, storeStatus});
+void TRunLog::LogRun(const TPlanRecord& plan, const QString& outcome, bool storeStatus, const QString& reason) {
+    FPending.push_back({FClock.Now().toString(kDateTimeFormat), plan, outcome, storeStatus, reason});
     WritePending();
 }
 
@@ -40,7 +41,7 @@ bool TRunLog::WritePending() {
     try {
         error = RunInTransaction([this](TSQLiteDatabase& db) {
             for (const TPendingRun& run : FPending) {
-                db.ExecSQL(kInsertLog, LogParams(run.CreateTime, run.Plan, run.Outcome));
+                db.ExecSQL(kInsertLog, LogParams(run.CreateTime, run.Plan, run.Outcome, run.Reason));
                 if (run.StoreStatus)
                     db.ExecSQL(QStringLiteral("update tb_Plan set Status = ? where ID = ?"),
                                {run.Outcome, run.Plan.ID});
@@ -93,7 +94,7 @@ void TRunLog::ShowLog(bool today) {
     sql += QStringLiteral(" order by CreateTime desc");
     FillRows(FLogAdapter, sql, params,
              {"ID", "CreateTime", "PlanType", "Status", "PlanName", "PlayDate", "BeginTime", "EndTime", "MusicUrl",
-              "LimitBeginDate", "LimitEndDate"});
+              "LimitBeginDate", "LimitEndDate", "Reason"});
 }
 
 void TRunLog::DeleteAllLog() {

@@ -24,7 +24,8 @@ public:
     // The end of a run: its log row and, with storeStatus (a one-time plan), the outcome as the plan's status,
     // written together. What the database refuses (a lock held past the busy wait, a full disk, a read-only
     // file) is kept in order and written by WritePending; the first refusal is shown. Does not refresh the list.
-    void LogRun(const TPlanRecord& plan, const QString& outcome, bool storeStatus);
+    // reason says why a run failed (the player's text, naming the file); it shows in the log's 原因 column.
+    void LogRun(const TPlanRecord& plan, const QString& outcome, bool storeStatus, const QString& reason = {});
     // Writes what was kept, oldest first, in one transaction; true when nothing is left to write.
     bool WritePending();
     int PendingCount() const { return static_cast<int>(FPending.size()); }
@@ -48,6 +49,7 @@ private:
         TPlanRecord Plan;
         QString Outcome;
         bool StoreStatus = false;
+        QString Reason;
     };
     void SetWritable(bool writable, const QString& error);
 

@@ -47,7 +47,7 @@ void TPlayback::CheckPlaying() {
     const TRun run = FSchedule.Queue().front();
     if (Ended(run)) {
         // Its time went by while it waited: it did not sound, and says so.
-        FinishRun(run.Seq, kStatusPlayFailed);
+        FinishRun(run.Seq, kStatusPlayFailed, NotSoundedReason(run));
         return;
     }
     StartRun(run);
@@ -93,7 +93,7 @@ void TPlayback::MusicFailed(const QString& text) {
     // A run whose music cannot be played ends at once as failed, so the runs behind it are not held up while
     // nobody answers the box.
     if (FRunSeq)
-        FinishRun(*FRunSeq, kStatusPlayFailed);
+        FinishRun(*FRunSeq, kStatusPlayFailed, text);
     else
         CloseMusic();
     Messages().ShowError(text);
@@ -243,7 +243,15 @@ void TPlayback::MusicTick() {
     FSchedule.DisplaysChanged();
 }
 
-void TPlayback::FinishRun(quint64 seq, const QString& outcome) {
+QString TPlayback::NotSoundedReason(const TRun& run) const {
+    if (!run.End.isValid())
+        return QStringLiteral("结束时间无效，未播放");
+    if (run.Day != FClock.Now().date())
+        return QStringLiteral("%1 的计划未能在当天播放").arg(run.Day.toString(kDateFormat));
+    return QStringLiteral("等待播放时已过结束时间，未播放");
+}
+
+void TPlayback::FinishRun(quint64 seq, const QString& outcome, const QString& reason) {
     const TRun* queued = FSchedule.Run(seq);
     if (!queued)
         return;
@@ -254,7 +262,7 @@ void TPlayback::FinishRun(quint64 seq, const QString& outcome) {
         CloseMusic();
     }
     FSchedule.RemoveRun(seq);
-    FRunLog.LogRun(run.Plan, outcome, run.Kind == TPlanKind::Once);
+    FRunLog.LogRun(run.Plan, outcome, run.Kind == TPlanKind::Once, reason);
     FSchedule.RunLogged();
 }
 

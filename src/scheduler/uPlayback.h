@@ -66,7 +66,10 @@ private:
     void ShowLength();
     // Logs the run with outcome, stores a one-time plan's outcome, takes the run out of the queue and, when its
     // music plays, stops it.
-    void FinishRun(quint64 seq, const QString& outcome);
+    // Ends the run and logs it with its outcome, and for one that did not sound to its end, why.
+    void FinishRun(quint64 seq, const QString& outcome, const QString& reason = {});
+    // Why a run that waited in the queue past its end is logged without having sounded.
+    QString NotSoundedReason(const TRun& run) const;
     // Stops the music and clears the displays and buttons.
     void CloseMusic();
 

@@ -1,11 +1,21 @@
 #include "uSchema.h"
 
 #include "ESQLiteException.h"
+#include "TSQLiteTable.h"
 #include "uWorkdayStore.h"
 
 const std::vector<TMigration>& Migrations() {
     static const std::vector<TMigration> migrations = {
         {1, [](TSQLiteDatabase& db) { db.ExecSQL(kCreateWorkdayTable); }},
+        {2,
+         [](TSQLiteDatabase& db) {
+             // A file that has the column already (made by a copy that knew it) keeps it as it is.
+             for (auto columns = db.GetTable(QStringLiteral("PRAGMA table_info(tb_Log)")); !columns->Eof();
+                  columns->Next())
+                 if (columns->FieldValByIndexAsString(1) == QLatin1String("Reason"))
+                     return;
+             db.ExecSQL(QStringLiteral("ALTER TABLE tb_Log ADD COLUMN Reason TEXT"));
+         }},
     };
     return migrations;
 }

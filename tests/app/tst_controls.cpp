@@ -183,13 +183,14 @@ private slots:
         f.Find<QAction>("mniTestMonth")->trigger();
         QTRY_COMPARE(f.Label("lblAllTime"), "00:00:01");
         QCOMPARE(f.Label("lblRemainingPlan"), "00:00:00");
-        QCOMPARE(f.ToneHz(), 330.0);
+        // The player opens the music on its own thread: its sound may come a moment after its length is known.
+        QTRY_COMPARE(f.ToneHz(), 330.0);
         // A plan falling due replaces the test music.
         f.Window->Lists().FDayAdapter.Reload();
         f.Window->tmrCheckPlanTimer();
         f.Window->tmrCheckPlayingTimer();
         QTRY_COMPARE(f.Label("lblAllTime"), "00:00:02"); // the player measures the music on its own thread
-        QCOMPARE(f.ToneHz(), 440.0);
+        QTRY_COMPARE(f.ToneHz(), 440.0);
         // Test listening during a plan replaces its music: the plan did not sound to its end, and says so.
         f.Find<QAction>("mniTestMonth")->trigger();
         QTRY_COMPARE(f.Label("lblAllTime"), "00:00:01");

@@ -285,7 +285,8 @@ private slots:
         QCOMPARE(ExportListCsv(log, path), QString());
         const QString text = QString::fromUtf8(ReadAll(path).mid(3));
         const QString row = text.mid(text.indexOf("\r\n") + 2);
-        QCOMPARE(row, ",,," + written + ",,,,,,\r\n");
+        // The cells after it, to 原因, the log's last column.
+        QCOMPARE(row, ",,," + written + ",,,,,,,\r\n");
     }
 
     void aBadFileChangesNothing_data() {
@@ -387,11 +388,12 @@ private slots:
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
         // The hidden ID and kind columns are left out, as on screen.
-        QCOMPARE(lines.at(0),
-                 "序号,消息生成时间,计划状态,计划名称,播放日期,开始时间,结束时间,播放内容,开始限制日期,结束限制日期");
+        QCOMPARE(
+            lines.at(0),
+            "序号,消息生成时间,计划状态,计划名称,播放日期,开始时间,结束时间,播放内容,开始限制日期,结束限制日期,原因");
         QCOMPARE(lines.at(1),
-                 "1,2016-03-28 08:00:30,成功完成,\"课,\"\"一\"\"\",每天,08:00:00,08:00:30,/音乐/a.mp3,不限制,不限制");
-        QCOMPARE(lines.at(2), ",,,\"两\n行 😀\",,,,,,");
+                 "1,2016-03-28 08:00:30,成功完成,\"课,\"\"一\"\"\",每天,08:00:00,08:00:30,/音乐/a.mp3,不限制,不限制,");
+        QCOMPARE(lines.at(2), ",,,\"两\n行 😀\",,,,,,,");
         QCOMPARE(lines.size(), 4); // the last line ends too
         // A folder that cannot be written gives a clear error.
         QVERIFY(ExportListCsv(log, dir.filePath("no/such/folder/x.csv")).startsWith("无法写入文件: "));

@@ -58,6 +58,36 @@ private slots:
         QCOMPARE(MsToTimeText(ms), text);
     }
 
+    // A run that did not sound to its end is logged with why: the player's own text, or that its time went by.
+    void whyARunDidNotSoundIsLogged() {
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("长"), kEveryDay, QStringLiteral("08:00:00"),
+                  QStringLiteral("08:45:00"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("短"), kEveryDay, QStringLiteral("08:00:00"),
+                  QStringLiteral("08:00:30"));
+        f.LoadAll();
+        CheckAt(f, QStringLiteral("08:00:00"), 0);
+        QCOMPARE(f.Playing(3), (QStringList{kStatusPlaying, kStatusWaiting}));
+        // The first one's file hangs after the second one's end time.
+        f.At(QStringLiteral("2016-03-28 08:00:31"));
+        f.Player.Fail(QStringLiteral("读取音乐文件超时："));
+        RunTick([&f] { f.Playback.MusicTick(); });
+        RunTick([&f] { f.Playback.CheckPlaying(); });
+        QVERIFY(f.State.QueueEmpty());
+        QCOMPARE(
+            f.Folder.Dump(QStringLiteral("select PlanName, Status, Reason from tb_Log order by ID")),
+            QStringLiteral("长,播放失败,读取音乐文件超时：/music/bell.mp3|短,播放失败,等待播放时已过结束时间，未播放"));
+        // Stopped by the user, or played to its end: no reason.
+        f.At(QStringLiteral("2016-03-28 09:00:00"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("停"), kEveryDay, QStringLiteral("09:00:00"),
+                  QStringLiteral("09:45:00"));
+        f.LoadAll();
+        CheckAt(f, QStringLiteral("09:00:00"), 0);
+        RunTick([&f] { f.Playback.StopMusic(); });
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select Status, ifnull(Reason, '') from tb_Log where PlanName = '停'")),
+                 QStringLiteral("用户终止播放,"));
+    }
+
     void aRunCountsDownAndIsLoggedWhenTheMusicEnds() {
         TSchedulerFixture f;
         f.Player.NextLength = 2500;

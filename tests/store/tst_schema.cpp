@@ -145,6 +145,8 @@ private slots:
         QFETCH(QString, tables);
         QFETCH(QString, message);
         TTestFolder folder;
+        // The steps under test come after the first.
+        folder.Exec("PRAGMA user_version = 1");
         folder.Exec("insert into tb_Plan (PlanName) values ('早操')");
         // What the kept steps leave: the rows as they are, and the table of a step that succeeded.
         if (reached == 2)
