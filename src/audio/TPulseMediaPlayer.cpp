@@ -32,8 +32,10 @@ constexpr size_t kFrameBytes = 2 * sizeof(qint16);
 constexpr pa_usec_t kBufferUsec = 150 * PA_USEC_PER_MSEC;
 // Decoded ahead of the stream: about six seconds of music, so a share that hesitates now and then is not heard.
 constexpr size_t kAheadBytes = size_t{1} << 20;
-// Decoded before the stream is made, so that a start finds its first music at hand.
-constexpr size_t kPrefillBytes = 64 * 1024;
+// Decoded before the stream is made, so that a start finds its first music at hand: about a second and a half,
+// which the decoder makes in a few milliseconds, so that a decoder thread held back by a busy machine right after
+// the start is not heard as a gap.
+constexpr size_t kPrefillBytes = 256 * 1024;
 constexpr size_t kChunkBytes = 16 * 1024;
 // A file operation that has not come back for this long: the file's share hangs, and the music fails.
 constexpr qint64 kStallMs = 3000;
