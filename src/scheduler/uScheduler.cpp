@@ -6,24 +6,16 @@
 #include "uDueRules.h"
 #include "uErrorLog.h"
 #include "uMessages.h"
+#include "uOffThread.h"
 #include "uPlanStore.h"
 #include "uRunLog.h"
 #include "uSchema.h"
-
-#include <mutex>
-#include <thread>
 
 namespace {
 // Where the error log says an error of a tick came from.
 const QString kPlanCheckSource = QStringLiteral("计划检查");
 const QString kPlaybackSource = QStringLiteral("播放");
 } // namespace
-
-struct TScheduler::TMusicBatch {
-    std::mutex Lock;
-    bool Done = false;
-    QHash<QString, QString> Problems;
-};
 
 TScheduler::TScheduler(const TClock& clock, TMediaPlayer& player, TRunLog& runLog, QObject* parent)
     : QObject(parent), FClock(clock), FRunLog(runLog), FChecker(FSchedule, clock),
@@ -55,34 +47,29 @@ std::vector<TPlanRecord> TScheduler::BrokenMusicToday() const {
 }
 
 void TScheduler::PollMusicCheck() {
-    if (FMusicBatch) {
-        const std::lock_guard lock(FMusicBatch->Lock);
-        if (!FMusicBatch->Done)
-            return;
-        FSchedule.SetMusicProblems(FMusicBatch->Problems);
-        FMusicBatch.reset();
-    }
     const QDate today = FClock.Now().date();
-    if (!FMusicProbe || (!FMusicCheckWanted && FMusicCheckedDay == today))
+    if (!FMusicProbe || FMusicChecking || (!FMusicCheckWanted && FMusicCheckedDay == today))
         return;
     FMusicCheckWanted = false;
     FMusicCheckedDay = today;
+    FMusicChecking = true;
     QStringList paths;
     for (const TPlanRecord& plan : PlansToday())
         if (!paths.contains(plan.MusicUrl))
             paths << plan.MusicUrl;
-    auto batch = std::make_shared<TMusicBatch>();
-    FMusicBatch = batch;
-    // Left to itself: the program never waits for it, and a file that hangs ends with the program.
-    std::thread([batch, paths, probe = FMusicProbe] {
-        QHash<QString, QString> problems;
-        for (const QString& path : paths)
-            if (const QString why = probe(path); !why.isEmpty())
-                problems.insert(path, why);
-        const std::lock_guard lock(batch->Lock);
-        batch->Problems = std::move(problems);
-        batch->Done = true;
-    }).detach();
+    RunOffThread<QHash<QString, QString>>(
+        this,
+        [paths, probe = FMusicProbe] {
+            QHash<QString, QString> problems;
+            for (const QString& path : paths)
+                if (const QString why = probe(path); !why.isEmpty())
+                    problems.insert(path, why);
+            return problems;
+        },
+        [this](QHash<QString, QString> problems) {
+            FMusicChecking = false;
+            FSchedule.SetMusicProblems(std::move(problems));
+        });
 }
 
 void TScheduler::LoadPlans(TPlanKind kind) {

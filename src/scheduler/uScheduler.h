@@ -82,13 +82,12 @@ private:
     void RetryWrites();
     // The kRetrySeconds'th call gives true.
     bool RetryDue();
-    // Takes the outcome of a finished music check, and starts one when one is wanted and none runs.
+    // Starts a music check when one is wanted and none runs; its outcome goes to the schedule when it is done.
     void PollMusicCheck();
     std::vector<TPlanRecord> PlansToday() const;
 
-    struct TMusicBatch;
     TMusicProbe FMusicProbe;
-    std::shared_ptr<TMusicBatch> FMusicBatch;
+    bool FMusicChecking = false;
     bool FMusicCheckWanted = true;
     QDate FMusicCheckedDay;
 
