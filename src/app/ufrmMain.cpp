@@ -39,7 +39,7 @@
 
 TfrmMain::TfrmMain(TMainDeps deps, QWidget* parent)
     : QMainWindow(parent), FDeps(deps), FAssembly(deps.Clock, deps.Player), FVolume(deps.Volume),
-      FShutdown(deps.Clock, deps.Launcher) {
+      FShutdown(deps.Clock, deps.Launcher), FDesktop(deps.Clock, FAssembly.Scheduler.Schedule()) {
     setObjectName(QStringLiteral("frmMain"));
     FormCreate();
     CreateWindows();
@@ -114,6 +114,8 @@ void TfrmMain::CreateWindows() {
             LoadVolume();
         },
         FDeps.Clock, this);
+    frmSetting->SetWakeStatus([this] { return FDesktop.WakeStatus(); }, [this] { return FDesktop.WakeFailed(); });
+    connect(&FDesktop, &TDesktopGuard::WakeStatusChanged, frmSetting, &TfrmSetting::ShowWakeStatus);
 }
 
 void TfrmMain::ConnectEvents() {
@@ -146,6 +148,8 @@ void TfrmMain::ConnectEvents() {
     connect(trckbrRight, &QSlider::valueChanged, this,
             [this](int position) { RunGuarded([&] { FVolume.RightChanged(position); }); });
     connect(btnSetting, &QPushButton::clicked, this, [this] { frmSetting->ShowSettings(); });
+    // A timed shutdown sets the wake alarm for the next bell first.
+    FShutdown.SetBeforePowerOff([this] { FDesktop.PowerOffComing(); });
 
     // Enter or a double click on a row changes it; a double click below the rows adds one.
     const std::pair<QTreeView*, QString> planLists[] = {
@@ -247,6 +251,10 @@ void TfrmMain::LoadPowerSettings() {
     FShutdown.LoadPowerSettings(ini);
     FScheduler.Checker().SetCatchUp(ReadCatchUpSetting(ini));
     FPlayback.SetOutputDelay(ReadOutputDelaySetting(ini));
+    FPlayback.SetOutputLead(ReadOutputLeadSetting(ini));
+    FDesktop.SetWakeLeadMinutes(ReadWakeLeadSetting(ini));
+    FDesktop.SetWakeEnabled(ReadWakeAlarmSetting(ini));
+    FDesktop.SetInhibitEnabled(ReadSleepInhibitSetting(ini));
 }
 
 void TfrmMain::LoadOutputDevice() {

@@ -48,11 +48,15 @@ public:
     // 输出延迟补偿: runs start and end this much earlier at this machine's output, so that an output that
     // hears it later (a Snapcast room) hears them on the second.
     void SetOutputDelay(int ms) { FOutputDelayMs = ms; }
-    // How far ahead Prepare is to be given the next plan: far enough to open the music and wake the output.
-    int PrepareSeconds() const { return 2 + (FOutputDelayMs + 999) / 1000; }
+    // The output lead: from this many seconds before a bell its stream is open and playing silence, so that an
+    // output that sleeps when idle (suspend-on-idle, HDMI, USB) is awake for its first frame.
+    void SetOutputLead(int seconds) { FOutputLeadSeconds = seconds; }
+    // How far ahead Prepare is to be given the next plan: the output lead, and the delay compensation on top.
+    int PrepareSeconds() const { return FOutputLeadSeconds + (FOutputDelayMs + 999) / 1000; }
     // Opens the music of `next` ahead of its begin second and starts it timed, behind silence, so that its
-    // first sound is heard at that second; the run itself still starts at the second. Only when nothing
-    // plays or waits. A prepared music that `next` no longer names is dropped unheard.
+    // first sound is heard at that second and the output is awake and running meanwhile; the run itself still
+    // starts at the second. Only when nothing plays or waits. A prepared music that `next` no longer names is
+    // dropped unheard.
     void Prepare(const std::optional<TPlanRecord>& next);
 
 private:
@@ -92,6 +96,8 @@ private:
     bool FLengthPending = false;
     int FPendingTicks = 0;
     int FOutputDelayMs = 0;
+    // The settings' default (kDefaultOutputLeadSeconds).
+    int FOutputLeadSeconds = 5;
     // The occurrence whose music the player holds prepared; one that failed is not prepared again. When its file
     // failed, the run fails at its second with the failure's text (FPrepareFailure) without opening it again.
     QString FPrepared;
