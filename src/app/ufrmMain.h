@@ -196,7 +196,7 @@ private:
     TfrmDayPreview* frmDayPreview = nullptr;
     TElidedLabel* lblNextBell = nullptr;
     QLabel* lblAlert = nullptr;
-    QLabel* lblHolidayNotice = nullptr;
+    TElidedLabel* lblHolidayNotice = nullptr;
     QMenu* pmTray = nullptr;
     QSystemTrayIcon* FTray = nullptr;
     bool FScheduleChanged = true;

@@ -10,6 +10,7 @@
 #include "uMessages.h"
 #include "uOfficialCalendar.h"
 #include "uPlanTransfer.h"
+#include "uWindowHelpers.h"
 #include "uWorkdayList.h"
 #include "ufrmOfficialImport.h"
 
@@ -246,9 +247,9 @@ void TfrmMain::ImportOfficialCalendar() {
 void TfrmMain::CreateHolidayNotice() {
     // Above the plan tabs, under their tip: where a person looks at the plans and the holidays.
     auto* pnlPlan = findChild<QWidget*>(QStringLiteral("pnlPlan"));
-    lblHolidayNotice = new QLabel(pnlPlan);
+    // One line: shortened in a narrow window, whole in its tooltip.
+    lblHolidayNotice = new TElidedLabel(pnlPlan);
     lblHolidayNotice->setObjectName(QStringLiteral("lblHolidayNotice"));
-    lblHolidayNotice->setTextFormat(Qt::PlainText);
     QFont font = lblHolidayNotice->font();
     font.setPixelSize(14);
     font.setBold(true);
@@ -261,8 +262,7 @@ void TfrmMain::CreateHolidayNotice() {
 
 void TfrmMain::UpdateHolidayNotice(const QDate& today) {
     const QString text = OfficialHolidayNotice(Schedule().Calendar().Holidays, today);
-    lblHolidayNotice->setText(text);
-    lblHolidayNotice->setToolTip(text);
+    lblHolidayNotice->SetFullText(text);
     lblHolidayNotice->setVisible(!text.isEmpty());
 }
 

@@ -474,6 +474,6 @@ QString OfficialHolidayNotice(const std::vector<THolidayRecord>& holidays, const
         for (const QString& festival : kOfficialFestivals)
             if (h.HolidayName == YearName(next, festival))
                 return {};
-    return QStringLiteral("尚未导入 %1 年的法定节假日和调休：请在“☆排除节假日”页点击右键，选择“导入法定节假日和调休…”")
+    return QStringLiteral("尚未导入 %1 年的法定节假日和调休：在“☆排除节假日”页点右键，选“导入法定节假日和调休…”")
         .arg(next);
 }

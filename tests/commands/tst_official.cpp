@@ -256,7 +256,7 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("notice");
         const QString missing2027 =
-            "尚未导入 2027 年的法定节假日和调休：请在“☆排除节假日”页点击右键，选择“导入法定节假日和调休…”";
+            "尚未导入 2027 年的法定节假日和调休：在“☆排除节假日”页点右键，选“导入法定节假日和调休…”";
         QTest::newRow("31 October") << QDate(2026, 10, 31) << QStringList{} << "";
         QTest::newRow("1 November, nothing stored") << QDate(2026, 11, 1) << QStringList{} << missing2027;
         QTest::newRow("this year's only")

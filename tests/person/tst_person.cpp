@@ -370,6 +370,32 @@ private slots:
         QVERIFY(Window("系统设置"));
     }
 
+    // 导入法定节假日和调休… from the holiday list's menu: the preview stays on top of the main window, the
+    // keyboard's Return imports, and the box that says what was imported is answered the same way.
+    void officialHolidaysFromTheHolidayMenu() {
+        GoToTab(-2);
+        TPersonSession::Click(FScreen.Empty());
+        // 添加, then 启用全部, 禁用全部, 删除全部 and 查看某天的播放安排 (the single-row entries are greyed).
+        Choose(FScreen.Empty(), 5);
+        const quint64 preview = Window("导入法定节假日和调休", {}, "official-preview");
+        QVERIFY(preview);
+        QCOMPARE(TPersonSession::TransientFor(preview), S().MainWindow());
+        TPersonSession::Focus(preview);
+        TPersonSession::Keys({"Return"});
+        const quint64 done = Window("完成", {}, "official-done");
+        QVERIFY(done);
+        TPersonSession::Focus(done);
+        TPersonSession::Keys({"Return"});
+        QVERIFY(S().WaitForWindowCount(1));
+        // The year the preview starts from follows today's date; every year of the data has its 春节.
+        QVERIFY(S().Folder().Dump("select count(*) from tb_Holiday where HolidayName like '____年春节'").toInt() >= 1);
+        QVERIFY(S().Folder().Dump("select count(*) from tb_Workday where WorkdayName like '____年%调休上班'").toInt() >=
+                1);
+        QVERIFY(Holidays().startsWith(kHolidays));
+        TPersonSession::Settle(200);
+        TPersonSession::Shoot(S().MainWindow(), "official-imported");
+    }
+
     // Every title exactly as the program sets it, read from the X server; a screenshot of every window.
     void titlesSizesAndScreenshots() {
         QCOMPARE(TPersonSession::Title(S().MainWindow()), "Velto定时播放音乐软件 V20160328");
