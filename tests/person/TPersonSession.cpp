@@ -68,7 +68,7 @@ bool TPersonSession::Start() {
     }
     // The holiday data it ships lies beside it, as in the build folder.
     QDir().mkpath(FFolder.Path() + QStringLiteral("/chinese-days"));
-    for (const QString file : {QStringLiteral("chinese-days.json"), QStringLiteral("VERSION")})
+    for (const QString& file : {QStringLiteral("chinese-days.json"), QStringLiteral("VERSION")})
         if (!QFile::copy(QStringLiteral(VELTO_BIN_DIR "/chinese-days/") + file,
                          FFolder.Path() + QStringLiteral("/chinese-days/") + file)) {
             FProblem = QStringLiteral("cannot copy the holiday data");

@@ -237,9 +237,10 @@ private slots:
         QTest::newRow("one-time, row 2 focused") << 0 << 1 << "+++++++++++++";
         QTest::newRow("daily, none focused") << 1 << -1 << "-+----++++++";
         QTest::newRow("monthly, empty") << 3 << -1 << "-+-------+++";
-        // 添加 修改 删除 启用 禁用 启用全部 禁用全部 删除全部 查看某天的播放安排 导入节假日日历 (.ics)…
-        QTest::newRow("holidays, none focused") << -2 << -1 << "+----+++++";
-        QTest::newRow("holidays, row 1 focused") << -2 << 0 << "++++++++++";
+        // 添加 修改 删除 启用 禁用 启用全部 禁用全部 删除全部 查看某天的播放安排 导入法定节假日和调休…
+        // 导入节假日日历 (.ics)…
+        QTest::newRow("holidays, none focused") << -2 << -1 << "+----++++++";
+        QTest::newRow("holidays, row 1 focused") << -2 << 0 << "+++++++++++";
     }
     void theSingleRowEntriesAreGreyedWithNoFocusedRow() {
         QFETCH(int, tab);
