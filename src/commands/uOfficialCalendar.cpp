@@ -35,22 +35,38 @@ QString YearName(int year, const QString& festival) {
 // The days of the file before they are merged: festival by date.
 using TDays = std::map<QDate, QString>;
 
-// Consecutive days of one festival become one holiday; a festival's make-up workdays belong to its nearest
-// holiday, and follow the weekday of its days in lieu, paired in date order, when the counts agree.
+const QString kFestivalJoin = QStringLiteral("、");
+
+// Consecutive days off become one holiday, named after its festivals in date order (2025年国庆节、中秋, as the
+// State Council names such a week). A make-up workday belongs to the nearest holiday of its festival and follows
+// the weekday of that holiday's days in lieu, paired in date order, when the counts agree.
 TOfficialCalendar Build(const TDays& holidays, const TDays& workdays, const TDays& inLieu) {
     TOfficialCalendar calendar;
+    std::vector<QStringList> festivalsOf;
+    // A weekend day that is not worked, between two days of one festival, is part of its holiday: some years of
+    // the data leave out such a day (端午 2012 lacks Saturday 23 June).
+    const auto weekendBetween = [&workdays](const QDate& last, const QDate& next) {
+        for (QDate d = last.addDays(1); d < next; d = d.addDays(1))
+            if (d.dayOfWeek() < 6 || workdays.count(d) > 0)
+                return false;
+        return last.daysTo(next) <= 3;
+    };
     for (const auto& [date, festival] : holidays) {
-        if (!calendar.Holidays.empty()) {
-            TOfficialHoliday& last = calendar.Holidays.back();
-            if (last.Festival == festival && last.Last.addDays(1) == date) {
-                last.Last = date;
-                continue;
-            }
+        if (!calendar.Holidays.empty() &&
+            (calendar.Holidays.back().Last.addDays(1) == date ||
+             (festivalsOf.back().contains(festival) && weekendBetween(calendar.Holidays.back().Last, date)))) {
+            calendar.Holidays.back().Last = date;
+            if (!festivalsOf.back().contains(festival))
+                festivalsOf.back() << festival;
+            continue;
         }
         calendar.Holidays.push_back({festival, date, date, 0, {}});
+        festivalsOf.push_back({festival});
     }
     QSet<QString> names;
-    for (TOfficialHoliday& holiday : calendar.Holidays) {
+    for (size_t i = 0; i < calendar.Holidays.size(); ++i) {
+        TOfficialHoliday& holiday = calendar.Holidays[i];
+        holiday.Festival = festivalsOf[i].join(kFestivalJoin);
         holiday.Year = holiday.Last.year();
         holiday.Name = YearName(holiday.Year, holiday.Festival);
         // Holiday names are unique: a festival whose days are not consecutive is named again, counted.
@@ -61,12 +77,12 @@ TOfficialCalendar Build(const TDays& holidays, const TDays& workdays, const TDay
     // The make-up workdays of each holiday, by its index.
     QHash<int, std::vector<size_t>> ofHoliday;
     for (const auto& [date, festival] : workdays) {
-        TOfficialWorkday workday{festival, date, date.year(), {}, 1, false};
+        TOfficialWorkday workday{festival, date, date.year(), YearName(date.year(), festival), 1, false};
         int nearest = -1;
         qint64 distance = 0;
         for (int i = 0; i < static_cast<int>(calendar.Holidays.size()); ++i) {
             const TOfficialHoliday& holiday = calendar.Holidays[i];
-            if (holiday.Festival != festival)
+            if (!festivalsOf[i].contains(festival))
                 continue;
             const qint64 d = date < holiday.First ? date.daysTo(holiday.First) : holiday.Last.daysTo(date);
             if (nearest < 0 || d < distance) {
@@ -76,18 +92,20 @@ TOfficialCalendar Build(const TDays& holidays, const TDays& workdays, const TDay
         }
         // A make-up day lies within weeks of its holiday; farther, it is taken as a festival of its own year.
         if (nearest >= 0 && distance <= 60) {
-            workday.Year = calendar.Holidays[nearest].Year;
+            const TOfficialHoliday& holiday = calendar.Holidays[nearest];
+            workday.Festival = holiday.Festival;
+            workday.Year = holiday.Year;
+            workday.Name = holiday.Name;
             ofHoliday[nearest].push_back(calendar.Workdays.size());
         }
-        workday.Name = YearName(workday.Year, festival) + QStringLiteral("调休上班");
+        workday.Name += QStringLiteral("调休上班");
         calendar.Workdays.push_back(workday);
     }
     for (auto it = ofHoliday.cbegin(); it != ofHoliday.cend(); ++it) {
         const TOfficialHoliday& holiday = calendar.Holidays[it.key()];
         std::vector<QDate> days;
         for (auto day = inLieu.lower_bound(holiday.First); day != inLieu.cend() && day->first <= holiday.Last; ++day)
-            if (day->second == holiday.Festival)
-                days.push_back(day->first);
+            days.push_back(day->first);
         if (days.size() != it->size())
             continue;
         for (size_t i = 0; i < days.size(); ++i) {
@@ -469,11 +487,16 @@ TCalendarImport StoreOfficial(const std::vector<TOfficialRow>& rows, TImportCont
 QString OfficialHolidayNotice(const std::vector<THolidayRecord>& holidays, const QDate& today) {
     if (!today.isValid() || today.month() < 11)
         return {};
+    const QString prefix = QString::number(today.year() + 1) + QStringLiteral("年");
+    for (const THolidayRecord& h : holidays) {
+        if (!h.HolidayName.startsWith(prefix))
+            continue;
+        const QStringList festivals = h.HolidayName.mid(prefix.size()).split(kFestivalJoin);
+        if (std::all_of(festivals.cbegin(), festivals.cend(),
+                        [](const QString& f) { return kOfficialFestivals.contains(f); }))
+            return {};
+    }
     const int next = today.year() + 1;
-    for (const THolidayRecord& h : holidays)
-        for (const QString& festival : kOfficialFestivals)
-            if (h.HolidayName == YearName(next, festival))
-                return {};
     return QStringLiteral("尚未导入 %1 年的法定节假日和调休：在“☆排除节假日”页点右键，选“导入法定节假日和调休…”")
         .arg(next);
 }

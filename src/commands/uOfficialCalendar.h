@@ -16,18 +16,19 @@ class TImportControl;
 // "holidays", "workdays" and "inLieuDays", each "yyyy-MM-dd": "English,中文,days" (the program ships one,
 // data/chinese-days/), or the package's .ics files, whose events say "春节(休)" and "春节(班)".
 //
-// What is official in the database: a holiday named "<year>年<festival>" with one of kOfficialFestivals, the
-// name this import gives. The notice of the main window looks for these names, so a school that typed
-// "2027年春节" by hand has it as well; no marker column is needed.
+// What is official in the database: a holiday named "<year>年<festival>" with one of kOfficialFestivals, or
+// several joined by "、" for a week off that holds two of them ("2025年国庆节、中秋"), the name this import gives. The
+// notice of the main window looks for these names, so a school that typed "2027年春节" by hand has it as well; no
+// marker column is needed.
 
 // The festivals of the State Council's calendar, as chinese-days names them.
 inline const QStringList kOfficialFestivals = {QStringLiteral("元旦"),   QStringLiteral("春节"), QStringLiteral("清明"),
                                                QStringLiteral("劳动节"), QStringLiteral("端午"), QStringLiteral("中秋"),
                                                QStringLiteral("国庆节")};
 
-// One holiday: the consecutive days off of one festival.
+// One holiday: consecutive days off.
 struct TOfficialHoliday {
-    QString Festival;
+    QString Festival; // its festivals, in date order, joined by "、"
     QDate First;
     QDate Last;
     int Year = 0; // the year of the festival: of its last day (元旦 may begin on 30 or 31 December)

@@ -8,6 +8,7 @@
 #include "uTestFolder.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,6 +90,12 @@ private slots:
         QTest::newRow("春节 2026, first") << 2026 << "2026年春节调休上班" << QDate(2026, 2, 14) << 5 << true;
         QTest::newRow("春节 2026, second") << 2026 << "2026年春节调休上班" << QDate(2026, 2, 28) << 1 << true;
         QTest::newRow("元旦 2008 from 2007") << 2008 << "2008年元旦调休上班" << QDate(2007, 12, 29) << 1 << true;
+        // A week off holding two festivals is one holiday, named after both in date order.
+        QTest::newRow("国庆节、中秋 2025, before")
+            << 2025 << "2025年国庆节、中秋调休上班" << QDate(2025, 9, 28) << 2 << true;
+        QTest::newRow("国庆节、中秋 2025, after")
+            << 2025 << "2025年国庆节、中秋调休上班" << QDate(2025, 10, 11) << 3 << true;
+        QTest::newRow("中秋、国庆节 2023") << 2023 << "2023年中秋、国庆节调休上班" << QDate(2023, 10, 7) << 4 << true;
         // Two worked days and three in lieu: the data does not tell.
         QTest::newRow("春节 2018") << 2018 << "2018年春节调休上班" << QDate(2018, 2, 24) << 1 << false;
     }
@@ -105,10 +112,31 @@ private slots:
         QCOMPARE(it->Name, name);
         QCOMPARE(it->AsWeekDay, weekDay);
         QCOMPARE(it->Paired, paired);
-        if (year == 2008) {
-            QCOMPARE(calendar.Holidays.front().Name, "2008年元旦");
-            QCOMPARE(calendar.Holidays.front().First, QDate(2007, 12, 30));
+        // The holiday it belongs to.
+        const auto holiday = std::find_if(calendar.Holidays.cbegin(), calendar.Holidays.cend(),
+                                          [&name](const TOfficialHoliday& h) { return name == h.Name + "调休上班"; });
+        QVERIFY(holiday != calendar.Holidays.cend());
+        if (year == 2008)
+            QCOMPARE(holiday->First, QDate(2007, 12, 30));
+        if (year == 2025)
+            QCOMPARE(holiday->First.toString("MM-dd") + ".." + holiday->Last.toString("MM-dd"), "10-01..10-08");
+    }
+
+    // Over every year of the shipped data: each holiday of a year has a name of its own without a count (a
+    // weekend day the data leaves out inside a holiday is taken in: 端午 2011, 2012 and 2015), and every make-up
+    // day belongs to a holiday of the file.
+    void everyShippedYearReadsCleanly() {
+        const TOfficialCalendar all = ReadShippedOfficial(kNovember2025);
+        QVERIFY(all.Years().size() >= 20);
+        QSet<QString> names;
+        for (const TOfficialHoliday& h : all.Holidays) {
+            QVERIFY2(!h.Name.contains('('), qPrintable(h.Name));
+            if (h.Name == "2012年端午")
+                QCOMPARE(h.First.toString("MM-dd") + ".." + h.Last.toString("MM-dd"), "06-22..06-24");
+            names.insert(h.Name);
         }
+        for (const TOfficialWorkday& w : all.Workdays)
+            QVERIFY2(names.contains(w.Name.chopped(4)), qPrintable(w.Name + " " + w.Date.toString("yyyy-MM-dd")));
     }
 
     // What the school has is kept and shown; a make-up day in its own winter break is not written.
@@ -264,6 +292,9 @@ private slots:
         QTest::newRow("a school holiday of next year")
             << QDate(2026, 11, 20) << QStringList{"2027年寒假"} << missing2027;
         QTest::newRow("one of next year's") << QDate(2026, 11, 1) << QStringList{"寒假", "2027年元旦"} << "";
+        QTest::newRow("a week of two festivals") << QDate(2026, 11, 1) << QStringList{"2027年国庆节、中秋"} << "";
+        QTest::newRow("a festival and another word")
+            << QDate(2026, 11, 1) << QStringList{"2027年国庆节、秋游"} << missing2027;
         QTest::newRow("January looks no further") << QDate(2027, 1, 1) << QStringList{} << "";
     }
     void theNoticeFromNovember() {
