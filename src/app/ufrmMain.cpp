@@ -83,6 +83,20 @@ void TfrmMain::CreateWindows() {
         RunOffThread<QString>(
             asker, [musicUrl] { return MusicProblem(musicUrl); }, std::move(answer));
     };
+    FEditorContext->TestListen = [this](const QString& musicUrl) {
+        if (const std::optional<quint64> seq = FPlayback.PlayingRun())
+            if (const TRun* run = Schedule().Run(*seq))
+                return run->Plan.PlanName;
+        FPlayback.TestListen(musicUrl, true);
+        return QString();
+    };
+    FEditorContext->StopTestListen = [this] {
+        if (!FPlayback.CountedTestMusic().isEmpty())
+            FPlayback.StopMusic();
+    };
+    FEditorContext->TestCountdown = [this](const QString& musicUrl) {
+        return FPlayback.CountedTestMusic() == musicUrl && !musicUrl.isEmpty() ? Schedule().RemainingTime : QString();
+    };
     frmEditMaster = new TfrmEditMaster(*FEditorContext, this);
     frmEditOnce = new TfrmEditOnce(*FEditorContext, this);
     frmEditDay = new TfrmEditDay(*FEditorContext, this);

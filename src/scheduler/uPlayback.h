@@ -37,8 +37,11 @@ public:
     void StopMusic();
     // ⏸
     void PauseMusic();
-    // 试听: plays this music at once, in place of whatever plays.
-    void TestListen(const QString& musicUrl);
+    // 试听: plays this music at once, in place of whatever plays. A counted one (an editor's) counts its music
+    // down like a run and closes at 00:00:00; the list menus' plays on uncounted until stopped or replaced.
+    void TestListen(const QString& musicUrl, bool counted = false);
+    // The music of the counted test listening while it plays, else empty.
+    const QString& CountedTestMusic() const { return FCountedTest; }
     // The run whose music the player holds, if any.
     std::optional<quint64> PlayingRun() const { return FRunSeq; }
 
@@ -72,6 +75,8 @@ private:
     QString NotSoundedReason(const TRun& run) const;
     // Stops the music and clears the displays and buttons.
     void CloseMusic();
+    // Takes a second off the countdown.
+    void CountDown();
 
     TSchedule& FSchedule;
     const TClock& FClock;
@@ -81,6 +86,8 @@ private:
     std::optional<quint64> FRunSeq;
     // The music played last, which ▶ opens again when nothing is paused.
     QString FLastMusic;
+    // The music of a counted test listening that plays.
+    QString FCountedTest;
     // The music opened last has no length yet; music ticks counted meanwhile.
     bool FLengthPending = false;
     int FPendingTicks = 0;

@@ -641,6 +641,23 @@ private slots:
         QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:02"));
         QCOMPARE(f.Player.Mode(), TMPModes::Playing);
         QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("0"));
+
+        // An editor's test listening is counted down and closes at 00:00:00, logging nothing.
+        f.Playback.TestListen(QStringLiteral("/m/test.mp3"), true);
+        QCOMPARE(f.Playback.CountedTestMusic(), QStringLiteral("/m/test.mp3"));
+        for (const char* remaining : {"00:00:01", "00:00:00"}) {
+            f.Playback.MusicTick();
+            QCOMPARE(f.State.RemainingTime, QString::fromLatin1(remaining));
+            QCOMPARE(f.Player.Mode(), TMPModes::Playing);
+        }
+        f.Playback.MusicTick();
+        QCOMPARE(f.Player.Calls.last(), QStringLiteral("close"));
+        QVERIFY(f.Playback.CountedTestMusic().isEmpty());
+        QVERIFY(!f.State.StopEnabled && !f.State.MusicTimerEnabled());
+        // The list menus' test listening after it is uncounted again.
+        f.Playback.TestListen(QStringLiteral("/m/test.mp3"));
+        QVERIFY(f.Playback.CountedTestMusic().isEmpty());
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("0"));
     }
 
     void pauseWithNothingOpenRaises() {
