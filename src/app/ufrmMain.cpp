@@ -106,6 +106,7 @@ void TfrmMain::CreateWindows() {
     CreateWorkdayEditor();
     CreateScheduleViews();
     CreateTransferItems();
+    CreateHolidayNotice();
     frmSetting = new TfrmSetting(
         &ProgramFilePath,
         [this] {

@@ -145,6 +145,12 @@ private:
     void ExportAllPlans();
     void ImportPlanFile();
     void ImportHolidayCalendar();
+    // 导入法定节假日和调休…: China's official calendar, from the shipped data or a file the person picks, through
+    // a preview (ufrmMainTransfer.cpp).
+    void ImportOfficialCalendar();
+    // The line above the plan tabs from 1 November while next year's official holidays are missing.
+    void CreateHolidayNotice();
+    void UpdateHolidayNotice(const QDate& today);
     void ExportLog();
     void CreateTray();
     // Restores the window from the tray or the minimised state and brings it to the front.
@@ -200,6 +206,7 @@ private:
     TElidedLabel* lblNextBell = nullptr;
     QLabel* lblClockSync = nullptr;
     QLabel* lblAlert = nullptr;
+    TElidedLabel* lblHolidayNotice = nullptr;
     QMenu* pmTray = nullptr;
     QSystemTrayIcon* FTray = nullptr;
     bool FScheduleChanged = true;

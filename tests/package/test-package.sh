@@ -60,6 +60,9 @@ desktop-file-validate "/usr/share/applications/$appId.desktop" || fail "desktop 
 appstreamcli validate --no-net "/usr/share/metainfo/$appId.metainfo.xml" || fail "metainfo"
 grep -qx "Icon=veltoTimingPlayMusic" "/usr/share/applications/$appId.desktop" || fail "desktop entry names no icon"
 [ -s /usr/share/icons/hicolor/scalable/apps/veltoTimingPlayMusic.svg ] || fail "no SVG icon"
+holidayData=/usr/share/veltoTimingPlayMusic/chinese-days
+[ -s "$holidayData/chinese-days.json" ] && [ -s "$holidayData/LICENSE" ] && grep -q "^chinese-days " "$holidayData/VERSION" ||
+    fail "no holiday data in $holidayData"
 for size in 16 22 24 32 48 64 128 256; do
     file "/usr/share/icons/hicolor/${size}x${size}/apps/veltoTimingPlayMusic.png" |
         grep -q "PNG image data, $size x $size," || fail "no $size px icon"

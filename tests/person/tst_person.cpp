@@ -237,9 +237,10 @@ private slots:
         QTest::newRow("one-time, row 2 focused") << 0 << 1 << "+++++++++++++";
         QTest::newRow("daily, none focused") << 1 << -1 << "-+----++++++";
         QTest::newRow("monthly, empty") << 3 << -1 << "-+-------+++";
-        // 添加 修改 删除 启用 禁用 启用全部 禁用全部 删除全部 查看某天的播放安排 导入节假日日历 (.ics)…
-        QTest::newRow("holidays, none focused") << -2 << -1 << "+----+++++";
-        QTest::newRow("holidays, row 1 focused") << -2 << 0 << "++++++++++";
+        // 添加 修改 删除 启用 禁用 启用全部 禁用全部 删除全部 查看某天的播放安排 导入法定节假日和调休…
+        // 导入节假日日历 (.ics)…
+        QTest::newRow("holidays, none focused") << -2 << -1 << "+----++++++";
+        QTest::newRow("holidays, row 1 focused") << -2 << 0 << "+++++++++++";
     }
     void theSingleRowEntriesAreGreyedWithNoFocusedRow() {
         QFETCH(int, tab);
@@ -399,6 +400,32 @@ private slots:
         // 系统设置 at the bottom of the right column is on the screen: its button face is in the bottom right.
         TPersonSession::Click(FScreen.SettingsButtonOf(main));
         QVERIFY(Window("系统设置"));
+    }
+
+    // 导入法定节假日和调休… from the holiday list's menu: the preview stays on top of the main window, the
+    // keyboard's Return imports, and the box that says what was imported is answered the same way.
+    void officialHolidaysFromTheHolidayMenu() {
+        GoToTab(-2);
+        TPersonSession::Click(FScreen.Empty());
+        // 添加, then 启用全部, 禁用全部, 删除全部 and 查看某天的播放安排 (the single-row entries are greyed).
+        Choose(FScreen.Empty(), 5);
+        const quint64 preview = Window("导入法定节假日和调休", {}, "official-preview");
+        QVERIFY(preview);
+        QCOMPARE(TPersonSession::TransientFor(preview), S().MainWindow());
+        TPersonSession::Focus(preview);
+        TPersonSession::Keys({"Return"});
+        const quint64 done = Window("完成", {}, "official-done");
+        QVERIFY(done);
+        TPersonSession::Focus(done);
+        TPersonSession::Keys({"Return"});
+        QVERIFY(S().WaitForWindowCount(1));
+        // The year the preview starts from follows today's date; every year of the data has its 春节.
+        QVERIFY(S().Folder().Dump("select count(*) from tb_Holiday where HolidayName like '____年春节'").toInt() >= 1);
+        QVERIFY(S().Folder().Dump("select count(*) from tb_Workday where WorkdayName like '____年%调休上班'").toInt() >=
+                1);
+        QVERIFY(Holidays().startsWith(kHolidays));
+        TPersonSession::Settle(200);
+        TPersonSession::Shoot(S().MainWindow(), "official-imported");
     }
 
     // Every title exactly as the program sets it, read from the X server; a screenshot of every window.
