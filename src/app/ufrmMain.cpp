@@ -90,6 +90,7 @@ void TfrmMain::CreateWindows() {
     frmEditMonth = new TfrmEditMonth(*FEditorContext, this);
     frmEditHoliday = new TfrmEditHoliday(*FEditorContext, this);
     CreateWorkdayEditor();
+    CreateSchemeWindow();
     CreateScheduleViews();
     CreateTransferItems();
     frmSetting = new TfrmSetting(

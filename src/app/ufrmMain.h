@@ -12,8 +12,10 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QMenu;
+class QVBoxLayout;
 class QPushButton;
 class QSessionManager;
 class QSlider;
@@ -34,6 +36,7 @@ class TfrmEditMonth;
 class TfrmEditHoliday;
 class TfrmEditWorkday;
 class TfrmDayPreview;
+class TfrmSchemes;
 class TfrmSetting;
 struct TEditorContext;
 
@@ -125,6 +128,11 @@ private:
     // 查看某天的播放安排 at the end of a list's menu (ufrmMainPreview.cpp).
     void AddPreviewItem(QMenu* menu, const QString& suffix);
     void CreateScheduleViews();
+    // The scheme pick list above the plan tabs with the 作息方案… button, the 方案 column of the plan lists and the
+    // scheme window (ufrmMainSchemes.cpp).
+    void CreateSchemeRow(QVBoxLayout* layout);
+    void CreateSchemeWindow();
+    void FillSchemePick();
     // A list the due rules read has changed.
     void ScheduleChanged();
     void CreateNextBellLine();
@@ -188,6 +196,9 @@ private:
     TfrmEditHoliday* frmEditHoliday = nullptr;
     TfrmEditWorkday* frmEditWorkday = nullptr;
     TfrmDayPreview* frmDayPreview = nullptr;
+    TfrmSchemes* frmSchemes = nullptr;
+    QComboBox* cbbSchemePick = nullptr;
+    QPushButton* btnSchemes = nullptr;
     TElidedLabel* lblNextBell = nullptr;
     QLabel* lblAlert = nullptr;
     QMenu* pmTray = nullptr;

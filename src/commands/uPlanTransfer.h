@@ -18,17 +18,19 @@ QString ExportPlans(const QString& path);
 struct TImportResult {
     QString Error;          // the file could not be read as a whole: nothing was changed
     bool Cancelled = false; // the person cancelled the import: nothing was changed
+    int Schemes = 0;        // schemes the store did not have
     int Plans = 0;
     int Holidays = 0;
     int Workdays = 0;
     int Skipped = 0;      // already present
     QStringList Problems; // rows refused by the checks, by position
-    // "导入计划 N 个，节假日 M 个，调休上班日 K 个，跳过 S 个", then one line per refused row (a screenful at most,
-    // then "…以及另外 N 处").
+    // "导入计划 N 个，节假日 M 个，调休上班日 K 个，跳过 S 个" (and "，新建方案 N 个" when it made any), then one line
+    // per refused row (a screenful at most, then "…以及另外 N 处").
     QString Report() const;
 };
 
-// Adds what the file holds and the store does not (plans: same kind and name; holidays: same name and dates;
+// Adds what the file holds and the store does not (schemes: same name; plans: same kind, name and scheme, where a
+// plan without a scheme, from a file written before schemes, goes to 默认方案; holidays: same name and dates;
 // workdays: same name and date), checking each row as the editors check their input; a row that fails is
 // reported by its position and left out, as is a workday on a date that has another one (one timetable per day).
 // A file over kMaxImportFileBytes or kMaxImportRows is refused whole. Everything is stored in one transaction

@@ -84,6 +84,15 @@ std::vector<TSchemeRecord> ReadSchemes() {
     return schemes;
 }
 
+QHash<QString, int> SchemePlanCounts() {
+    QHash<QString, int> counts;
+    ForEachRow(QStringLiteral("select SchemeID, count(*) from tb_Plan where Status in (?, ?) group by SchemeID"),
+               {kStatusEnabled, kStatusDisabled}, [&](const TSQLiteRow& r) {
+                   counts.insert(r.FieldValByIndexAsString(0), r.FieldValByIndexAsString(1).toInt());
+               });
+    return counts;
+}
+
 QString SchemeProblem(const TSchemeRecord& scheme) {
     if (scheme.SchemeName.isEmpty())
         return QStringLiteral("请填写方案名称！");

@@ -3,6 +3,7 @@
 #include "TSQLiteDatabase.h"
 #include "uRecords.h"
 
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -23,6 +24,8 @@ QString DefaultSchemeId(TSQLiteDatabase& db);
 
 // All schemes, by ID (the order they were made in).
 std::vector<TSchemeRecord> ReadSchemes();
+// The number of enabled and disabled plans of each scheme, by its ID (schemes without plans are missing).
+QHash<QString, int> SchemePlanCounts();
 
 // What is wrong with a scheme as typed, in the words of the scheme window; empty when it may be stored. The name is
 // taken as it is (callers trim it); the range is both dates kNoLimit, or two dates with begin <= end.

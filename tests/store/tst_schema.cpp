@@ -217,7 +217,8 @@ private slots:
         TTestFolder folder;
         folder.Exec("insert into tb_Scheme (SchemeName, Status, BeginDate, EndDate) values "
                     "('夏季作息','已禁用','2016-05-01','2016-09-30')");
-        folder.Exec(InsertPlansSql({{.PlanName = "夏季上课"}, {.PlanName = "无方案"}, {.PlanName = "方案已删"}}));
+        folder.Exec(InsertPlansSql(
+            {{.PlanName = "夏季上课"}, {.PlanName = "无方案", .SchemeID = ""}, {.PlanName = "方案已删"}}));
         folder.Exec("update tb_Plan set SchemeID = '2' where PlanName = '夏季上课'");
         folder.Exec("update tb_Plan set SchemeID = '7' where PlanName = '方案已删'");
         folder.Exec("update tb_Scheme set SchemeName = '旧默认' where ID = 1");
