@@ -128,9 +128,9 @@ private:
     // 查看某天的播放安排 at the end of a list's menu (ufrmMainPreview.cpp).
     void AddPreviewItem(QMenu* menu, const QString& suffix);
     void CreateScheduleViews();
-    // The scheme pick list above the plan tabs with the 作息方案… button, the 方案 column of the plan lists and the
-    // scheme window (ufrmMainSchemes.cpp).
-    void CreateSchemeRow(QVBoxLayout* layout);
+    // The scheme pick list above the plan tabs (on the row of the tip line, to its right) with the 作息方案… button,
+    // the 方案 column of the plan lists and the scheme window (ufrmMainSchemes.cpp).
+    void CreateSchemeRow(QVBoxLayout* layout, QLabel* tip);
     void CreateSchemeWindow();
     void FillSchemePick();
     // A list the due rules read has changed.

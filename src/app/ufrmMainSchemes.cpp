@@ -19,16 +19,19 @@ namespace {
 const QString kAllSchemes = QStringLiteral("全部方案");
 } // namespace
 
-void TfrmMain::CreateSchemeRow(QVBoxLayout* layout) {
+void TfrmMain::CreateSchemeRow(QVBoxLayout* layout, QLabel* tip) {
+    // On the tip's row: a netbook's screen keeps the height for the plans.
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(tip);
+    row->addStretch(1);
     auto* label = new QLabel(this);
     label->setTextFormat(Qt::PlainText);
     label->setText(QStringLiteral("作息方案:"));
     label->setObjectName(QStringLiteral("lblSchemePick"));
     cbbSchemePick = new QComboBox(this);
     cbbSchemePick->setObjectName(QStringLiteral("cbbSchemePick"));
-    cbbSchemePick->setMinimumContentsLength(12);
+    cbbSchemePick->setMinimumContentsLength(10);
     cbbSchemePick->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbbSchemePick->addItem(kAllSchemes, QString());
     label->setBuddy(cbbSchemePick);
@@ -38,7 +41,6 @@ void TfrmMain::CreateSchemeRow(QVBoxLayout* layout) {
     row->addWidget(label);
     row->addWidget(cbbSchemePick);
     row->addWidget(btnSchemes);
-    row->addStretch(1);
     layout->addLayout(row);
 
     // Only the person's choice filters: a refill of the list keeps the filter.
