@@ -121,6 +121,7 @@ void TPlayback::PlayMusic() {
 
 void TPlayback::StartMusic(const QString& musicUrl, bool prepared) {
     FLastMusic = musicUrl;
+    FCountedTest.clear();
     FSchedule.SetMusicTimerEnabled(true);
     if (!prepared) {
         FPlayer.SetFileName(musicUrl);
@@ -203,6 +204,7 @@ void TPlayback::StopMusic() {
 void TPlayback::CloseMusic() {
     FSchedule.SetMusicTimerEnabled(false);
     FPrepared.clear();
+    FCountedTest.clear();
     FPlayer.Close();
     FLengthPending = false;
     FSchedule.RemainingPlan = FSchedule.AllTime = FSchedule.RemainingTime = TSchedule::kZeroTime;
@@ -226,10 +228,17 @@ void TPlayback::MusicTick() {
         return;
     }
     ShowLength();
-    // A test listening plays on uncounted; a run ends with its music or its end time.
+    // A run ends with its music or its end time; a counted test listening with its music.
     const TRun* run = FRunSeq ? FSchedule.Run(*FRunSeq) : nullptr;
-    if (!run)
+    if (!run) {
+        if (FCountedTest.isEmpty() || FLengthPending)
+            return;
+        if (FSchedule.RemainingTime == TSchedule::kZeroTime)
+            CloseMusic();
+        else
+            CountDown();
         return;
+    }
     const bool playedOut = !FLengthPending && FSchedule.RemainingTime == TSchedule::kZeroTime;
     if (playedOut || Ended(*run)) {
         FinishRun(run->Seq, kStatusDone);
@@ -239,6 +248,10 @@ void TPlayback::MusicTick() {
         ++FPendingTicks;
         return;
     }
+    CountDown();
+}
+
+void TPlayback::CountDown() {
     FSchedule.RemainingTime = MsToTimeText((CountdownSeconds(FSchedule.RemainingTime) - 1) * 1000);
     FSchedule.DisplaysChanged();
 }
@@ -270,12 +283,14 @@ void TPlayback::StopRun(quint64 seq) {
     FinishRun(seq, kStatusUserStopped);
 }
 
-void TPlayback::TestListen(const QString& musicUrl) {
+void TPlayback::TestListen(const QString& musicUrl, bool counted) {
     // The run whose music this replaces did not sound to its end.
     if (FRunSeq)
         FinishRun(*FRunSeq, kStatusUserStopped);
     FPrepared.clear();
     StartMusic(musicUrl, false);
+    if (counted)
+        FCountedTest = musicUrl;
 }
 
 void TVolumeControl::ReadPositions(int& left, int& right) {
