@@ -104,6 +104,7 @@ void TfrmMain::CreateWindows() {
     frmEditMonth = new TfrmEditMonth(*FEditorContext, this);
     frmEditHoliday = new TfrmEditHoliday(*FEditorContext, this);
     CreateWorkdayEditor();
+    CreateSchemeWindow();
     CreateScheduleViews();
     CreateTransferItems();
     CreateHolidayNotice();

@@ -8,7 +8,7 @@
 #include "uListViews.h"
 #include "uMessages.h"
 #include "uRecords.h"
-#include "uRecords.h"
+#include "uSchemeStore.h"
 #include "uVirtualTreeHelper.h"
 
 #include "uWindowKeys.h"
@@ -129,6 +129,11 @@ void TfrmEditMaster::CreateControls() {
     lbl1->setText(QStringLiteral("至"));
     deLimitEndDate = MakeDateBox(gbLimitDate, QStringLiteral("deLimitEndDate"), 265, 30, QDate());
 
+    lblScheme = MakeControl<QLabel>(this, QStringLiteral("lblScheme"), 20, 398, 70, 22);
+    lblScheme->setText(QStringLiteral("所属方案:"));
+    cbbScheme = MakeControl<QComboBox>(this, QStringLiteral("cbbScheme"), 93, 397, 220, 24);
+    lblScheme->setBuddy(cbbScheme);
+
     lblMsg = MakeHintLine(this, 10, 430, 380);
     btnOK = MakeControl<QPushButton>(this, QStringLiteral("btnOK"), 400, 428, 80, 28);
     btnOK->setText(QStringLiteral("确定"));
@@ -189,7 +194,7 @@ void TfrmEditMaster::SetTabOrderFromName(std::initializer_list<QWidget*> dayCont
     chain << QList<QWidget*>(dayControls);
     chain << QList<QWidget*>{edtMusicUrl,      btnSelectFile,  btnTestListen, cbbBeginHour, cbbBeginMinute,
                              cbbBeginSecond,   cbbEndHour,     cbbEndMinute,  cbbEndSecond, chkLimitDate,
-                             deLimitBeginDate, deLimitEndDate, btnOK,         btnCancel};
+                             deLimitBeginDate, deLimitEndDate, cbbScheme,     btnOK,        btnCancel};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
     // The chain is a ring; where it starts is the window's first focus.
@@ -197,6 +202,7 @@ void TfrmEditMaster::SetTabOrderFromName(std::initializer_list<QWidget*> dayCont
 }
 
 void TfrmEditMaster::ShowAdd() {
+    FillSchemes({});
     SetCaptions(QStringLiteral("添加: ") + FPlanType, kAdd);
     ShowEditorWindow(this);
 }
@@ -204,8 +210,10 @@ void TfrmEditMaster::ShowAdd() {
 void TfrmEditMaster::ShowEdit(const TVirtualTreeAdapter& list, int row) {
     if (row < 0 || row >= list.RowCount())
         return;
-    if (!LoadPlan(ReadPlanRow(list, row)))
+    const TPlanRecord plan = ReadPlanRow(list, row);
+    if (!LoadPlan(plan))
         return;
+    FillSchemes(plan.SchemeID);
     SetCaptions(QStringLiteral("修改: ") + FPlanType, QStringLiteral("修改"));
     ShowEditorWindow(this);
 }
@@ -213,6 +221,38 @@ void TfrmEditMaster::ShowEdit(const TVirtualTreeAdapter& list, int row) {
 void TfrmEditMaster::SetCaptions(const QString& windowCaption, const QString& okCaption) {
     setWindowTitle(windowCaption);
     btnOK->setText(okCaption);
+}
+
+void TfrmEditMaster::FillSchemes(const QString& schemeId) {
+    const std::vector<TSchemeRecord> schemes = ReadSchemes();
+    const QString chosen = FContext.ChosenScheme ? FContext.ChosenScheme() : QString();
+    cbbScheme->clear();
+    int selected = -1, chosenRow = -1, defaultRow = -1;
+    for (const TSchemeRecord& scheme : schemes) {
+        const int row = cbbScheme->count();
+        // A disabled scheme is named so: a plan put there rings only once it is enabled.
+        cbbScheme->addItem(scheme.Status == kStatusEnabled ? scheme.SchemeName
+                                                           : scheme.SchemeName + QStringLiteral(" (已禁用)"),
+                           scheme.ID);
+        if (scheme.ID == schemeId)
+            selected = row;
+        if (scheme.ID == chosen)
+            chosenRow = row;
+        if (scheme.SchemeName == kDefaultSchemeName)
+            defaultRow = row;
+    }
+    if (selected < 0)
+        selected = chosenRow >= 0 ? chosenRow : defaultRow >= 0 ? defaultRow : 0;
+    cbbScheme->setCurrentIndex(selected);
+}
+
+bool TfrmEditMaster::CheckScheme() {
+    FSchemeId = cbbScheme->currentData().toString();
+    if (FSchemeId.isEmpty()) {
+        lblMsg->setText(QStringLiteral("提示: 请选择所属方案！"));
+        return false;
+    }
+    return true;
 }
 
 bool TfrmEditMaster::IsAddMode() const {
@@ -322,7 +362,7 @@ void TfrmEditMaster::btnOKClick() {
     // The hint of this click stays five seconds, however soon after the last one it comes.
     FCleanMsgTag = 5;
     tmrAutoCleanMsg->start();
-    if (!CheckNameAndDate() || !CheckMusicAndTimes())
+    if (!CheckNameAndDate() || !CheckMusicAndTimes() || !CheckScheme())
         return;
     if (IsAddMode()) {
         if (InsertPlan(FPlanType)) {

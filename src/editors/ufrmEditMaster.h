@@ -86,6 +86,7 @@ protected:
     QString FMusicUrl;
     QString FLimitBeginDate;
     QString FLimitEndDate;
+    QString FSchemeId;
 
     QGroupBox* gbTime = nullptr;
     QLabel* lbl3 = nullptr;
@@ -110,6 +111,9 @@ protected:
     QDateEdit* deLimitBeginDate = nullptr;
     QLabel* lbl1 = nullptr;
     QDateEdit* deLimitEndDate = nullptr;
+    // 所属方案: the timetable scheme the plan belongs to.
+    QLabel* lblScheme = nullptr;
+    QComboBox* cbbScheme = nullptr;
     QLabel* lblMsg = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
@@ -123,6 +127,11 @@ private:
     void CreateControls();
     void ConnectEvents();
     void SetCaptions(const QString& windowCaption, const QString& okCaption);
+    // Fills the scheme list afresh and selects the scheme with this ID; when there is none, the scheme chosen in
+    // the main window, else 默认方案, else the first.
+    void FillSchemes(const QString& schemeId);
+    // Step of every OK click: FSchemeId := the chosen scheme.
+    bool CheckScheme();
     QString BeginTimeText() const;
     QString EndTimeText() const;
     bool AcceptsDrag(const QMimeData* mime) const;

@@ -14,11 +14,15 @@ const QString kUpdateFailed = QStringLiteral("提示: 修改失败！");
 
 bool TfrmEditMaster::PlanNameExists(const QString& planType, const QString& planName, const QString& exceptId) {
     QStringList sql = {
-        QStringLiteral(" select PlanName "),      QStringLiteral(" from tb_Plan "),
-        QStringLiteral(" where Status in (?,?)"), QStringLiteral(" and PlanName =?"),
+        QStringLiteral(" select PlanName "),
+        QStringLiteral(" from tb_Plan "),
+        QStringLiteral(" where Status in (?,?)"),
+        QStringLiteral(" and PlanName =?"),
         QStringLiteral(" and PlanType =?"),
+        // Names are unique within a scheme: a copied scheme keeps its plans' names.
+        QStringLiteral(" and SchemeID =?"),
     };
-    TSqlParams params{kStatusEnabled, kStatusDisabled, planName, planType};
+    TSqlParams params{kStatusEnabled, kStatusDisabled, planName, planType, FSchemeId};
     if (!exceptId.isEmpty()) {
         sql << QStringLiteral(" and ID <>?");
         params << exceptId.toLongLong();
@@ -36,11 +40,11 @@ bool TfrmEditMaster::InsertPlan(const QString& planType) {
                                          QStringLiteral("(PlanType,       Status, "),
                                          QStringLiteral(" PlanName,       PlayDate, "),
                                          QStringLiteral(" BeginTime,      EndTime,  MusicUrl ,"),
-                                         QStringLiteral(" LimitBeginDate, LimitEndDate )"),
-                                         QStringLiteral(" values(?,?,?,?,?,?,?,?,?)"),
+                                         QStringLiteral(" LimitBeginDate, LimitEndDate, SchemeID )"),
+                                         QStringLiteral(" values(?,?,?,?,?,?,?,?,?,?)"),
                                      }),
                                      {planType, kStatusEnabled, FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl,
-                                      FLimitBeginDate, FLimitEndDate});
+                                      FLimitBeginDate, FLimitEndDate, FSchemeId});
     if (!stored) {
         lblMsg->setText(QStringLiteral("提示: 添加失败！"));
         return false;
@@ -71,19 +75,20 @@ bool TfrmEditMaster::UpdatePlan(const QString& planType, const QString& planId) 
         lblMsg->setText(kNameExists + QString(FPlanName).remove(QLatin1Char('\'')));
         return false;
     }
-    const bool written = UpdateRecord(
-        JoinSql({
-            QStringLiteral(" update tb_Plan set "),
-            QStringLiteral(" PlanName =?"),
-            QStringLiteral(",PlayDate =?"),
-            QStringLiteral(",BeginTime =?"),
-            QStringLiteral(",EndTime =?"),
-            QStringLiteral(",MusicUrl =?"),
-            QStringLiteral(",LimitBeginDate =?"),
-            QStringLiteral(",LimitEndDate =?"),
-            QStringLiteral(" where ID =?"),
-        }),
-        {FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate, FLimitEndDate, id.toLongLong()});
+    const bool written = UpdateRecord(JoinSql({
+                                          QStringLiteral(" update tb_Plan set "),
+                                          QStringLiteral(" PlanName =?"),
+                                          QStringLiteral(",PlayDate =?"),
+                                          QStringLiteral(",BeginTime =?"),
+                                          QStringLiteral(",EndTime =?"),
+                                          QStringLiteral(",MusicUrl =?"),
+                                          QStringLiteral(",LimitBeginDate =?"),
+                                          QStringLiteral(",LimitEndDate =?"),
+                                          QStringLiteral(",SchemeID =?"),
+                                          QStringLiteral(" where ID =?"),
+                                      }),
+                                      {FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate,
+                                       FLimitEndDate, FSchemeId, id.toLongLong()});
     if (!written) {
         lblMsg->setText(kUpdateFailed);
         return false;

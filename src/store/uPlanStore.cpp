@@ -7,11 +7,11 @@ namespace {
 std::vector<TPlanRecord> ReadPlanRows(const QString& where, const TSqlParams& params) {
     std::vector<TPlanRecord> plans;
     ForEachRow(QStringLiteral("select ID, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, "
-                              "LimitBeginDate, LimitEndDate from tb_Plan where ") +
+                              "LimitBeginDate, LimitEndDate, SchemeID from tb_Plan where ") +
                    where + QStringLiteral(" order by BeginTime asc, ID asc"),
                params, [&](const TSQLiteRow& r) {
                    const auto c = [&](int column) { return r.FieldValByIndexAsString(column); };
-                   plans.push_back({c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8), c(9)});
+                   plans.push_back({c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8), c(9), c(10)});
                });
     return plans;
 }

@@ -37,11 +37,21 @@ inline const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 inline const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 inline const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// One row of tb_Plan, texts in column order.
+// One row of tb_Plan, texts in column order. SchemeID is the ID of the timetable scheme (tb_Scheme) it belongs to.
 struct TPlanRecord {
     QString ID, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate;
+    QString SchemeID = {};
     bool operator==(const TPlanRecord&) const = default;
 };
+
+// One row of tb_Scheme: a timetable scheme (作息方案). On a day, the plans of an enabled scheme are candidates when
+// the day lies in its range (both ends included) or it has none (both dates kNoLimit).
+struct TSchemeRecord {
+    QString ID, SchemeName, Status, BeginDate, EndDate;
+    bool operator==(const TSchemeRecord&) const = default;
+};
+// The scheme every plan of a database from before schemes belongs to, and where plans without one are put.
+inline const QString kDefaultSchemeName = QStringLiteral("默认方案");
 
 // One row of tb_Holiday.
 struct THolidayRecord {

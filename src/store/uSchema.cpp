@@ -2,6 +2,7 @@
 
 #include "ESQLiteException.h"
 #include "TSQLiteTable.h"
+#include "uSchemeStore.h"
 #include "uWorkdayStore.h"
 
 const std::vector<TMigration>& Migrations() {
@@ -16,6 +17,7 @@ const std::vector<TMigration>& Migrations() {
                      return;
              db.ExecSQL(QStringLiteral("ALTER TABLE tb_Log ADD COLUMN Reason TEXT"));
          }},
+        {3, AddSchemes},
     };
     return migrations;
 }
