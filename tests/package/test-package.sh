@@ -116,7 +116,7 @@ pid=""
 tables=$(printf "PRAGMA key='tor&bex';\nPRAGMA kdf_iter = 4000;\nPRAGMA cipher_page_size = 4096;\n%s\n" \
     "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'tb%' ORDER BY name);" |
     sqlcipher "$data/Data.dll")
-[ "$tables" = "tb_Holiday tb_Log tb_Plan tb_Workday" ] || fail "tables of the new database: '$tables'"
+[ "$tables" = "tb_Holiday tb_Log tb_Plan tb_Scheme tb_Workday" ] || fail "tables of the new database: '$tables'"
 
 step "start at log-on, saved in the settings window"
 export DISPLAY="$VELTO_TEST_DISPLAY"

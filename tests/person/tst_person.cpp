@@ -459,7 +459,7 @@ private slots:
         }
 
         TPersonSession::Click(FScreen.SettingsButton());
-        const quint64 settings = Window("系统设置", {404, 507}, "settings");
+        const quint64 settings = Window("系统设置", {685, 431}, "settings");
         QVERIFY(settings);
         QCOMPARE(TPersonSession::TransientFor(settings), S().MainWindow());
         TPersonSession::Focus(settings);
