@@ -166,6 +166,31 @@ private slots:
         QCOMPARE(Items(pick), (QStringList{"全部方案", "默认方案 (已禁用)", "冬季作息 (已禁用)"}));
     }
 
+    // With one scheme picked, the list menus' 全部 entries act on the plans shown, never on another scheme's.
+    void theAllEntriesActOnTheSchemeShown() {
+        TWindowFixture f;
+        f.AddPlan("每天定时播放", "上课铃", "每天", "08:30:00");
+        f.Folder.Exec("insert into tb_Scheme (SchemeName, Status, BeginDate, EndDate) values "
+                      "('夏季作息','已启用','不限制','不限制')");
+        f.AddPlan("每天定时播放", "午休", "每天", "12:00:00");
+        f.AddPlan("每天定时播放", "放学", "每天", "16:00:00");
+        f.Folder.Exec("update tb_Plan set SchemeID = '2' where PlanName <> '上课铃'");
+        f.Show();
+        Pick(f.Find<QComboBox>("cbbSchemePick"), "夏季作息");
+        const QString plans = "select PlanName || ':' || Status from tb_Plan order by ID";
+        f.Trigger("mniDisableAllDay");
+        QCOMPARE(f.Folder.Dump(plans), "上课铃:已启用|午休:已禁用|放学:已禁用");
+        f.Boxes->QueueAnswer(true);
+        f.Trigger("mniDeleteAllDay");
+        QVERIFY(f.Boxes->Texts("confirm").last().startsWith(
+            "即将删除【每天定时播放】的全部计划（仅列表中显示的方案），删除后不能恢复！"));
+        QCOMPARE(f.Folder.Dump(plans), "上课铃:已启用");
+        // 全部方案: every plan of the kind again.
+        Pick(f.Find<QComboBox>("cbbSchemePick"), "全部方案");
+        f.Trigger("mniDisableAllDay");
+        QCOMPARE(f.Folder.Dump(plans), "上课铃:已禁用");
+    }
+
     // A pick list on a scheme that is then deleted shows all plans again.
     void aFilterOnADeletedSchemeShowsAll() {
         TWindowFixture f;
