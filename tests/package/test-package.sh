@@ -143,9 +143,9 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 # The settings button: docked at the bottom of the right-hand column, 5 px from the window's edges.
 xdotool mousemove --sync $((X + WIDTH - 5 - 110)) $((Y + HEIGHT - 5 - 21)) click 1
 settings=$(window "系统设置") || fail "no settings window"
-# 开机自动启动 at (71, 75), 保存 at (71, 465) in the window.
+# 开机自动启动 at (71, 75), 保存 at (71, 389) in the window.
 xdotool mousemove --sync --window "$settings" 81 86 click 1
-xdotool mousemove --sync --window "$settings" 108 477 click 1
+xdotool mousemove --sync --window "$settings" 108 401 click 1
 entry=$home/.config/autostart/veltoTimingPlayMusic.desktop
 wait_for 100 test -s "$entry" || fail "no autostart entry after 保存"
 kill -TERM "$pid"
