@@ -14,6 +14,17 @@ public:
 // Length() while the exact length is still being measured.
 inline constexpr qint32 kLengthPending = -1;
 
+// How an opened music sounds: its level and its fades. The default plays the file as it is.
+struct TSoundShape {
+    // Of the file's level, as a factor on its samples (50 is 6 dB lower); never the device's volume.
+    int VolumePercent = 100;
+    // Rising from silence from the first sound on.
+    qint32 FadeInMs = 0;
+    // Falling to silence where the sound ends: at StopIn's time when that comes first, else at the music's end.
+    qint32 FadeOutMs = 0;
+    bool operator==(const TSoundShape&) const = default;
+};
+
 // NotReady: nothing open. Open: opened, not yet played. Stopped: played out to the end, still open.
 enum class TMPModes { NotReady, Stopped, Playing, Paused, Open };
 
@@ -26,6 +37,8 @@ public:
     // The sound server's name of the output to play to, empty for the default output; used from the next Open
     // on. An output that is not there at Open gives way to the default output.
     virtual void SetDevice(const QString& name) = 0;
+    // How the music opened next sounds; stays for every Open after it until set again.
+    virtual void SetShape(const TSoundShape& shape) = 0;
     // Closes what is open, then opens FileName() and returns within a few milliseconds without touching the file
     // (a hung file share blocks even stat and open): the file is opened, read and measured off the calling
     // thread. What is wrong with the file shows in Failure(), not here. Throws EMediaError naming the file only

@@ -14,10 +14,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <numbers>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -39,6 +42,9 @@ constexpr size_t kPrefillBytes = 256 * 1024;
 constexpr size_t kChunkBytes = 16 * 1024;
 // A file operation that has not come back for this long: the file's share hangs, and the music fails.
 constexpr qint64 kStallMs = 3000;
+// How far the music time of the end time may move between two writes before it is taken to have moved (by a
+// pause, or a new end time) rather than by the jitter of the stream's latency.
+constexpr double kEndWobbleMs = 60;
 // Music that runs out this much before its measured length was cut off under the player (the file was
 // truncated or replaced while it played); less is rounding and the encoder's padding.
 constexpr qint64 kShortfallMs = 1000;
@@ -124,6 +130,7 @@ struct TPulseMediaPlayer::TTrack {
     };
 
     std::shared_ptr<TPulseConnection> Connection;
+    TSoundShape Shape;
     QByteArray Path;
     QByteArray Sink;
     QString FileName;
@@ -161,6 +168,10 @@ struct TPulseMediaPlayer::TTrack {
     pa_usec_t EndAt = 0;
     std::atomic<bool> PlayedOut{false};
     std::atomic<bool> EndedByTime{false};
+    // Music written to the stream so far, in milliseconds of music: where the fades stand. EndMs: the music time
+    // at which the end time comes, once known.
+    double WrittenMs = 0;
+    std::optional<double> EndMs;
 
     // The first problem found is the one reported.
     void Report(TProblem problem) {
@@ -428,6 +439,64 @@ size_t WriteLeadIn(pa_stream* stream, TTrack* track, size_t wanted) {
     return wanted - silence;
 }
 
+// A smooth rise from 0 to 1 over x in [0, 1] (half a cosine wave): no corner at either end, so no click.
+double FadeCurve(double x) {
+    return 0.5 - 0.5 * std::cos(std::numbers::pi * std::clamp(x, 0.0, 1.0));
+}
+
+// Writes `size` bytes of decoded music, with the track's volume and fades applied; `framesToEnd` counts the frames
+// from the first of them to the time the sound is to end, when one is set.
+void WriteMusic(pa_stream* stream, TTrack& track, const char* data, size_t size, std::optional<qint64> framesToEnd) {
+    const qint64 frames = static_cast<qint64>(size / kFrameBytes);
+    const double msPerFrame = 1000.0 / static_cast<double>(track.Rate);
+    const double firstMs = track.WrittenMs;
+    const double lastMs = firstMs + static_cast<double>(frames) * msPerFrame;
+    track.WrittenMs = lastMs;
+    const TSoundShape& shape = track.Shape;
+    // Where the sound ends, in music time: the end time, or the music's own end when that comes first (exact once
+    // the decoder has reached it, measured before).
+    std::optional<double> endMs;
+    if (shape.FadeOutMs > 0) {
+        if (framesToEnd) {
+            // The stream's latency wobbles by some milliseconds from write to write; held still, the fade's curve
+            // stays smooth. It moves with a pause or a new end time.
+            const double estimate = firstMs + static_cast<double>(*framesToEnd) * msPerFrame;
+            if (!track.EndMs || std::abs(*track.EndMs - estimate) > kEndWobbleMs)
+                track.EndMs = estimate;
+            endMs = track.EndMs;
+        }
+        const qint64 decoded = track.DecodedMs;
+        const qint32 length = track.Length;
+        const std::optional<double> musicEnd = decoded >= 0               ? std::optional<double>(decoded)
+                                               : length != kLengthPending ? std::optional<double>(length)
+                                                                          : std::nullopt;
+        if (musicEnd && (!endMs || *musicEnd < *endMs))
+            endMs = musicEnd;
+    }
+    const bool fadingIn = shape.FadeInMs > 0 && firstMs < shape.FadeInMs;
+    const bool fadingOut = endMs && lastMs > *endMs - shape.FadeOutMs;
+    const double volume = std::clamp(shape.VolumePercent, 0, 100) / 100.0;
+    if (volume >= 1.0 && !fadingIn && !fadingOut) {
+        pa_stream_write(stream, data, size, nullptr, 0, PA_SEEK_RELATIVE);
+        return;
+    }
+    std::vector<qint16> samples(static_cast<size_t>(frames) * 2);
+    std::memcpy(samples.data(), data, samples.size() * sizeof(qint16));
+    for (qint64 frame = 0; frame < frames; ++frame) {
+        const double at = firstMs + static_cast<double>(frame) * msPerFrame;
+        double gain = volume;
+        if (fadingIn)
+            gain *= FadeCurve(at / shape.FadeInMs);
+        if (fadingOut)
+            gain *= FadeCurve((*endMs - at) / shape.FadeOutMs);
+        for (size_t channel = 0; channel < 2; ++channel) {
+            qint16& sample = samples[static_cast<size_t>(frame) * 2 + channel];
+            sample = static_cast<qint16>(std::lround(sample * gain));
+        }
+    }
+    pa_stream_write(stream, samples.data(), samples.size() * sizeof(qint16), nullptr, 0, PA_SEEK_RELATIVE);
+}
+
 // Copies decoded music into the stream as far as it asks for it; never waits for the file. Runs on the
 // PulseAudio thread, or elsewhere with the connection's lock held.
 void OnWritable(pa_stream* stream, size_t, void* data) {
@@ -442,8 +511,9 @@ void OnWritable(pa_stream* stream, size_t, void* data) {
         wanted = WriteLeadIn(stream, track, wanted);
     while (!track->EndOfData && track->PendingRate == 0) {
         size_t allowed = wanted;
+        std::optional<qint64> frames;
         if (track->EndAt != 0) {
-            const std::optional<qint64> frames = FramesUntil(stream, *track, track->EndAt);
+            frames = FramesUntil(stream, *track, track->EndAt);
             if (frames && *frames <= 0) {
                 SilenceTail(stream, -*frames);
                 track->EndedByTime = true;
@@ -473,7 +543,7 @@ void OnWritable(pa_stream* stream, size_t, void* data) {
             continue;
         }
         const size_t size = std::min(allowed, chunk.Data.size() - chunk.Taken);
-        pa_stream_write(stream, chunk.Data.data() + chunk.Taken, size, nullptr, 0, PA_SEEK_RELATIVE);
+        WriteMusic(stream, *track, chunk.Data.data() + chunk.Taken, size, frames);
         chunk.Taken += size;
         track->BufferedBytes -= size;
         if (chunk.Taken == chunk.Data.size())
@@ -679,6 +749,7 @@ void TPulseMediaPlayer::Open() {
     Close();
     auto track = std::make_shared<TTrack>();
     track->Connection = FConnection;
+    track->Shape = FShape;
     track->FileName = FFileName;
     track->Path = QFile::encodeName(FFileName);
     {

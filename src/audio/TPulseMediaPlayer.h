@@ -15,6 +15,8 @@ class TPulseConnection;
 // copies from that buffer. A second thread measures the exact length (a scan of the whole file, about 200 ms
 // for an hour of music) while the first one already plays. Close and Open never wait for these threads: one
 // stuck in a read is left to end by itself when the read returns.
+// The plan's volume and fades are applied to the decoded samples as they are copied into the stream, so the
+// device's volume keeps its meaning and a music without them is written exactly as decoded.
 // Timed starts and ends are placed to the frame from the stream's own latency as each piece is written, so
 // neither the sink's delay nor a busy caller moves them.
 class TPulseMediaPlayer final : public TMediaPlayer {
@@ -27,6 +29,7 @@ public:
     void SetFileName(const QString& fileName) override { FFileName = fileName; }
     QString FileName() const override { return FFileName; }
     void SetDevice(const QString& name) override { FOutput.SetDevice(name); }
+    void SetShape(const TSoundShape& shape) override { FShape = shape; }
     void Open() override;
     void Play() override;
     void Pause() override;
@@ -50,6 +53,7 @@ private:
     std::shared_ptr<TPulseConnection> FConnection;
     QString FFileName;
     TOutputChoice FOutput;
+    TSoundShape FShape;
     std::shared_ptr<TTrack> FTrack;
     // What the caller asked for; the stream itself reports when the music has played out.
     TMPModes FRequested = TMPModes::NotReady;

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTime>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -32,16 +33,56 @@ const QStringList kHolidayFields = {QStringLiteral("Status"), QStringLiteral("Ho
 const QStringList kWorkdayFields = {QStringLiteral("Status"), QStringLiteral("WorkdayName"), QStringLiteral("WorkDate"),
                                     QStringLiteral("AsWeekDay")};
 
-QJsonArray Rows(const QString& sql, const TSqlParams& params, const QStringList& fields) {
+// The texts of `fields`, and the numbers of `numbers` (stored as texts), of each row.
+QJsonArray Rows(const QString& sql, const TSqlParams& params, const QStringList& fields,
+                const QStringList& numbers = {}) {
     QJsonArray rows;
     const auto table = OpenQuery(sql, params);
     for (; !table->Eof(); table->Next()) {
         QJsonObject row;
         for (const QString& field : fields)
             row.insert(field, table->FieldValByNameAsString(field));
+        if (!numbers.isEmpty()) {
+            QStringList texts;
+            for (const QString& field : numbers)
+                texts << table->FieldValByNameAsString(field);
+            // What the program would play: a damaged value is written as the default it reads as.
+            const QStringList sound = PlanSoundTexts(PlanSoundOf(texts));
+            for (qsizetype i = 0; i < numbers.size(); ++i)
+                row.insert(numbers[i], sound[i].toInt());
+        }
         rows.append(row);
     }
     return rows;
+}
+
+// A plan row's sound settings: each one missing (a file of before them) is its default; one that is there must be
+// a whole number in its range.
+std::optional<TPlanSound> SoundOfRow(const QJsonValue& value, QString& problem) {
+    const QJsonObject row = value.toObject();
+    const TPlanSound defaults;
+    const QStringList defaultTexts = PlanSoundTexts(defaults);
+    QStringList texts;
+    for (qsizetype i = 0; i < kPlanSoundColumns.size(); ++i) {
+        const QJsonValue v = row.value(kPlanSoundColumns[i]);
+        if (v.isUndefined()) {
+            texts << defaultTexts[i];
+            continue;
+        }
+        const double number = v.toDouble(-1);
+        if (!v.isDouble() || number != std::floor(number)) {
+            problem = kPlanSoundColumns[i] + QStringLiteral(" 不是整数");
+            return std::nullopt;
+        }
+        texts << QString::number(static_cast<qint64>(number));
+    }
+    const TPlanSound sound = PlanSoundOf(texts);
+    // PlanSoundOf gives the default for a value out of range: here that is refused, not changed.
+    if (PlanSoundTexts(sound) != texts) {
+        problem = QStringLiteral("音量须为 0 到 100，淡入淡出须为 0 到 %1 秒").arg(kMaxFadeSeconds);
+        return std::nullopt;
+    }
+    return sound;
 }
 
 QString WriteFile(const QString& path, const QByteArray& bytes) {
@@ -193,7 +234,7 @@ QString ExportPlans(const QString& path) {
     root.insert(QStringLiteral("plans"),
                 Rows(JoinSql({QStringLiteral(" select * from tb_Plan "), QStringLiteral(" where Status in(?,?) "),
                               QStringLiteral(" order by PlanType, BeginTime ")}),
-                     {kStatusEnabled, kStatusDisabled}, kPlanFields));
+                     {kStatusEnabled, kStatusDisabled}, kPlanFields, kPlanSoundColumns));
     root.insert(QStringLiteral("holidays"),
                 Rows(QStringLiteral(" select * from tb_Holiday order by BeginDate "), {}, kHolidayFields));
     root.insert(QStringLiteral("workdays"),
@@ -265,8 +306,13 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
             refuse(result.Problems, QStringLiteral("计划"), i + 1, problem);
             continue;
         }
-        const TPlanRecord plan{{},       t->at(0), t->at(1),           t->at(2).trimmed(), t->at(3),
-                               t->at(4), t->at(5), t->at(6).trimmed(), t->at(7),           t->at(8)};
+        const std::optional<TPlanSound> sound = SoundOfRow(planRows[i], problem);
+        if (!sound) {
+            refuse(result.Problems, QStringLiteral("计划"), i + 1, problem);
+            continue;
+        }
+        const TPlanRecord plan{{},       t->at(0),           t->at(1), t->at(2).trimmed(), t->at(3), t->at(4),
+                               t->at(5), t->at(6).trimmed(), t->at(7), t->at(8),           *sound};
         if (problem = PlanProblem(plan); !problem.isEmpty())
             refuse(result.Problems, QStringLiteral("计划"), i + 1, problem);
         else
@@ -317,7 +363,7 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
                       [&workdayOfDate](const TSQLiteRow& row) {
                           workdayOfDate.insert(row.FieldValByIndexAsString(0), row.FieldValByIndexAsString(1));
                       });
-        const QString insertPlan = InsertStatement(QStringLiteral("tb_Plan"), kPlanFields);
+        const QString insertPlan = InsertStatement(QStringLiteral("tb_Plan"), kPlanFields + kPlanSoundColumns);
         for (const auto& [position, plan] : plans) {
             StopIfCancelled(control);
             if (control)
@@ -327,8 +373,10 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
                 ++counted.Skipped;
                 continue;
             }
-            db.ExecSQL(insertPlan, Params({plan.PlanType, plan.Status, plan.PlanName, plan.PlayDate, plan.BeginTime,
-                                           plan.EndTime, plan.MusicUrl, plan.LimitBeginDate, plan.LimitEndDate}));
+            db.ExecSQL(insertPlan,
+                       Params(QStringList{plan.PlanType, plan.Status, plan.PlanName, plan.PlayDate, plan.BeginTime,
+                                          plan.EndTime, plan.MusicUrl, plan.LimitBeginDate, plan.LimitEndDate} +
+                              PlanSoundTexts(plan.Sound)));
             storedPlans.insert(key);
             ++counted.Plans;
         }

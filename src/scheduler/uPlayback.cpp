@@ -27,6 +27,10 @@ qint64 CountdownSeconds(const QString& text) {
 }
 } // namespace
 
+TSoundShape ShapeOf(const TPlanSound& sound) {
+    return {sound.VolumePercent, sound.FadeInSeconds * 1000, sound.FadeOutSeconds * 1000};
+}
+
 bool TPlayback::Ended(const TRun& run) const {
     const QDateTime now = FClock.Now();
     // Its day is over too when it was left queued by the program on an earlier day, or plays or waits at midnight.
@@ -74,7 +78,7 @@ void TPlayback::StartRun(const TRun& run) {
         return;
     }
     try {
-        StartMusic(run.Plan.MusicUrl, prepared);
+        StartMusic(run.Plan.MusicUrl, prepared, ShapeOf(run.Plan.Sound));
         // The end is placed by the player as well, so the sound stops on the second, not at the next tick.
         const QTime now = FClock.Now().time();
         if (run.End.isValid() && run.End > now)
@@ -116,14 +120,16 @@ void TPlayback::PlayMusic() {
     }
     // Whatever else is played replaces a prepared music.
     FPrepared.clear();
-    StartMusic(FLastMusic, false);
+    StartMusic(FLastMusic, false, FLastShape);
 }
 
-void TPlayback::StartMusic(const QString& musicUrl, bool prepared) {
+void TPlayback::StartMusic(const QString& musicUrl, bool prepared, const TSoundShape& shape) {
     FLastMusic = musicUrl;
+    FLastShape = shape;
     FSchedule.SetMusicTimerEnabled(true);
     if (!prepared) {
         FPlayer.SetFileName(musicUrl);
+        FPlayer.SetShape(shape);
         FPlayer.Open();
     }
     // A prepared music is already under way, and this leaves it so; one paused meanwhile (with a 暂停 still
@@ -156,7 +162,9 @@ void TPlayback::ShowLength() {
 }
 
 QString TPlayback::PreparedKey(const TPlanRecord& plan) {
-    return plan.ID + QChar(0x1F) + plan.BeginTime + QChar(0x1F) + plan.MusicUrl;
+    // A changed volume or fade is a changed sound: music prepared with the old one is dropped.
+    return QStringList{plan.ID, plan.BeginTime, plan.MusicUrl, PlanSoundTexts(plan.Sound).join(QLatin1Char(' '))}.join(
+        QChar(0x1F));
 }
 
 void TPlayback::Prepare(const std::optional<TPlanRecord>& next) {
@@ -182,6 +190,7 @@ void TPlayback::Prepare(const std::optional<TPlanRecord>& next) {
     const QDateTime now = FClock.Now();
     const QDateTime begin(now.date(), QTime::fromString(next->BeginTime, kTimeFormat));
     FPlayer.SetFileName(next->MusicUrl);
+    FPlayer.SetShape(ShapeOf(next->Sound));
     try {
         FPlayer.Open();
         FPlayer.PlayIn(static_cast<qint32>(now.msecsTo(begin)) - FOutputDelayMs);
@@ -275,7 +284,8 @@ void TPlayback::TestListen(const QString& musicUrl) {
     if (FRunSeq)
         FinishRun(*FRunSeq, kStatusUserStopped);
     FPrepared.clear();
-    StartMusic(musicUrl, false);
+    // The file as it is: a test listening is about the music, not a plan's level.
+    StartMusic(musicUrl, false, TSoundShape{});
 }
 
 void TVolumeControl::ReadPositions(int& left, int& right) {

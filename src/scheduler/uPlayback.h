@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TMediaPlayer.h"
 #include "uRecords.h"
 
 #include <QString>
@@ -7,8 +8,6 @@
 #include <optional>
 
 class TClock;
-class TMediaPlayer;
-class TDeviceVolume;
 class TRunLog;
 class TSchedule;
 struct TRun;
@@ -58,8 +57,8 @@ private:
     // The run's time is over: its end time has come (or is no time), or its day is over.
     bool Ended(const TRun& run) const;
     void StartRun(const TRun& run);
-    // Opens and plays music, or takes over the prepared one.
-    void StartMusic(const QString& musicUrl, bool prepared);
+    // Opens and plays music shaped so, or takes over the prepared one.
+    void StartMusic(const QString& musicUrl, bool prepared, const TSoundShape& shape);
     // Ends the run whose music failed as 播放失败 (or closes a test listening) and shows why.
     void MusicFailed(const QString& text);
     // Fills the length displays once the player has measured the music.
@@ -81,6 +80,7 @@ private:
     std::optional<quint64> FRunSeq;
     // The music played last, which ▶ opens again when nothing is paused.
     QString FLastMusic;
+    TSoundShape FLastShape;
     // The music opened last has no length yet; music ticks counted meanwhile.
     bool FLengthPending = false;
     int FPendingTicks = 0;
@@ -91,6 +91,9 @@ private:
     QString FPrepareFailed;
     QString FPrepareFailure;
 };
+
+// How a plan's sound settings shape its music at the player.
+TSoundShape ShapeOf(const TPlanSound& sound);
 
 // The two channel sliders: positions 0..255 stand for channel values position × 256.
 class TVolumeControl {

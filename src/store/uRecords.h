@@ -37,9 +37,28 @@ inline const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 inline const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 inline const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// One row of tb_Plan, texts in column order.
+// How a plan's music sounds (tb_Plan's columns of schema version 4). The defaults are how every plan sounded
+// before they existed: at the level of the file, starting and stopping dead.
+struct TPlanSound {
+    int FadeInSeconds = 0;
+    int FadeOutSeconds = 0;
+    int VolumePercent = 100;
+    bool operator==(const TPlanSound&) const = default;
+};
+inline constexpr int kMaxFadeSeconds = 60;
+// tb_Plan's sound columns, in TPlanSound's order.
+inline const QStringList kPlanSoundColumns = {QStringLiteral("FadeIn"), QStringLiteral("FadeOut"),
+                                              QStringLiteral("Volume")};
+// The sound settings of the stored texts of kPlanSoundColumns: each one that is no number in its range reads as
+// its default, so a row damaged by hand still sounds as plans did before.
+TPlanSound PlanSoundOf(const QStringList& texts);
+// The texts stored for them, in column order.
+QStringList PlanSoundTexts(const TPlanSound& sound);
+
+// One row of tb_Plan, texts in column order, then the sound settings.
 struct TPlanRecord {
     QString ID, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate;
+    TPlanSound Sound{};
     bool operator==(const TPlanRecord&) const = default;
 };
 

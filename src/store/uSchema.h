@@ -10,7 +10,7 @@
 
 // The schema version this program reads and writes, kept in the file's header (PRAGMA user_version). A file
 // made before versions were kept reads 0: the three tables of the first release, with or without tb_Workday.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 4;
 
 // One step of the schema: Apply brings a database at Version - 1 to Version.
 struct TMigration {
@@ -21,6 +21,7 @@ struct TMigration {
 // The program's migrations in order; the last one is at kSchemaVersion.
 //  1: tb_Workday, the make-up workdays (a file of version 0 may have it already).
 //  2: tb_Log.Reason, why a run did not sound to its end.
+//  4: tb_Plan.FadeIn, FadeOut (seconds) and Volume (percent of the file's level): how a plan's music sounds.
 const std::vector<TMigration>& Migrations();
 
 enum class TUpgradeOutcome {

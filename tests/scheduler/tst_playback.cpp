@@ -525,6 +525,7 @@ private slots:
         QTest::newRow("deleted") << "delete from tb_Plan";
         QTest::newRow("moved") << "update tb_Plan set BeginTime='09:00:00'";
         QTest::newRow("music changed") << "update tb_Plan set MusicUrl='/music/other.mp3'";
+        QTest::newRow("volume changed") << "update tb_Plan set Volume=50";
         QTest::newRow("holiday added")
             << "insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values ('已启用','假','2016-03-28',"
                "'2016-03-28')";
@@ -547,9 +548,48 @@ private slots:
             QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
             return;
         }
+        if (change.contains(QLatin1String("Volume"))) {
+            // The same music at its new level.
+            QCOMPARE(afterChange, (QStringList{"close", "open /music/bell.mp3 volume 50 fade 0/0", "play in 1000"}));
+            QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+            return;
+        }
         QCOMPARE(afterChange, QStringList{"close"});
         QCOMPARE(f.Player.Calls.size(), 3);
         QCOMPARE(f.Playing().size(), 0);
+    }
+
+    // The plan's volume and fades go to the player with its music, prepared or not; a test listening plays the
+    // file as it is. Stored values out of range (edited by hand) read as the defaults.
+    void aPlanSoundsAsItsSettingsSay_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("prepared");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("fades and volume")
+            << "FadeIn=2, FadeOut=3, Volume=40" << false << "open /music/bell.mp3 volume 40 fade 2000/3000";
+        QTest::newRow("prepared") << "FadeIn=1, FadeOut=0, Volume=100" << true
+                                  << "open /music/bell.mp3 volume 100 fade 1000/0";
+        QTest::newRow("none") << "FadeIn=0, FadeOut=0, Volume=100" << false << "open /music/bell.mp3";
+        QTest::newRow("out of range") << "FadeIn=61, FadeOut=-1, Volume='laut'" << false << "open /music/bell.mp3";
+        QTest::newRow("partly out of range")
+            << "FadeIn=' 60', FadeOut=null, Volume=101" << false << "open /music/bell.mp3 volume 100 fade 60000/0";
+    }
+    void aPlanSoundsAsItsSettingsSay() {
+        QFETCH(QString, settings);
+        QFETCH(bool, prepared);
+        QFETCH(QString, opened);
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("上课"), kEveryDay, QStringLiteral("08:00:00"),
+                  QStringLiteral("08:45:00"));
+        QVERIFY(ExecSql(QStringLiteral("update tb_Plan set ") + settings));
+        f.LoadAll();
+        if (prepared)
+            CheckAt(f, QStringLiteral("07:59:58"), 500);
+        CheckAt(f, QStringLiteral("08:00:00"), 5);
+        QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+        QCOMPARE(f.Player.Calls.first(), opened);
+        RunTick([&f] { f.Playback.TestListen(QStringLiteral("/music/test.mp3")); });
+        QVERIFY(f.Player.Calls.contains(QStringLiteral("open /music/test.mp3")));
     }
 
     void aPreparedMusicPausedMeanwhilePlaysAtItsSecond() {

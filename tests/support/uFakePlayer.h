@@ -33,9 +33,18 @@ public:
     void SetFileName(const QString& fileName) override { FFileName = fileName; }
     QString FileName() const override { return FFileName; }
     void SetDevice(const QString& name) override { Device = name; }
+    // The shape of the music opened next; an Open with another shape than the default says it in its call
+    // ("open x.mp3 volume 50 fade 2000/3000").
+    TSoundShape Shape;
+    void SetShape(const TSoundShape& shape) override { Shape = shape; }
     void Open() override {
         Close();
-        Calls << QStringLiteral("open ") + FFileName;
+        Calls << QStringLiteral("open ") + FFileName +
+                     (Shape == TSoundShape{} ? QString()
+                                             : QStringLiteral(" volume %1 fade %2/%3")
+                                                   .arg(Shape.VolumePercent)
+                                                   .arg(Shape.FadeInMs)
+                                                   .arg(Shape.FadeOutMs));
         FMode = TMPModes::Open;
         if (FailOpen || FFileName.contains(QStringLiteral("missing"))) {
             FFailure = QStringLiteral("找不到音乐文件：") + FFileName;
