@@ -11,9 +11,10 @@ if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--bench" ]; then
     # The private sound server and pactl, the fixtures' and benchmarks' encoder and player, the desktop-entry
     # check, the sqlcipher shell, the format check (clang-format over git ls-files), the person layer's X
     # server, input, window properties and screenshots, the package checks, Snapcast for the multi-room test, and
-    # the FUSE file system whose files hang on demand (tests/support/stallfs.py) with fusermount3 to unmount it.
+    # the FUSE file system whose files hang on demand (tests/support/stallfs.py) with fusermount3 to unmount it, and
+    # a private system bus with mocked logind and timedated (tests/desktop).
     PKGS="$PKGS pulseaudio pulseaudio-utils lame mpg123 desktop-file-utils sqlcipher clang-format git xvfb xdotool \
-x11-utils imagemagick appstream lintian snapserver snapclient python3-fusepy fuse3"
+x11-utils imagemagick appstream lintian snapserver snapclient python3-fusepy fuse3 python3-dbusmock dbus-daemon"
 fi
 if [ "${1:-}" = "--bench" ]; then
     # PipeWire with its PulseAudio service and session manager, and the session bus they talk on, for

@@ -29,6 +29,9 @@ rm -rf "$T"' EXIT INT TERM
 eval "$(scripts/sound-server.sh start "$T/pulse")"
 eval "$(scripts/x-server.sh start "$T/x")"
 export QT_QPA_PLATFORM=offscreen
+# The program run by the tests never reaches this machine's system bus (logind, timedated): tests that need them
+# start their own with mocks.
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$T/no-system-bus"
 # Here the servers and tools are part of the test: a test that misses one fails instead of skipping.
 export VELTO_REQUIRE_SERVERS=1
 ctest --test-dir "$build" --output-on-failure

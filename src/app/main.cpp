@@ -76,6 +76,8 @@ int main(int argc, char* argv[]) {
     TPulseDeviceVolume volume;
     TProcessLauncher launcher;
     TfrmMain frmMain({clock, player, volume, launcher});
+    // logind and timedated on the system bus: the sleep lock, the wake alarm before sleep, the clock line.
+    frmMain.Desktop().Start();
     QObject::connect(&instance, &TSingleInstance::ShowRequested, &frmMain, [&frmMain] {
         // Restored to the state it had before it was minimised (maximised, as it starts).
         frmMain.show();

@@ -39,7 +39,7 @@
 
 TfrmMain::TfrmMain(TMainDeps deps, QWidget* parent)
     : QMainWindow(parent), FDeps(deps), FAssembly(deps.Clock, deps.Player), FVolume(deps.Volume),
-      FShutdown(deps.Clock, deps.Launcher) {
+      FShutdown(deps.Clock, deps.Launcher), FDesktop(deps.Clock, FAssembly.Scheduler.Schedule()) {
     setObjectName(QStringLiteral("frmMain"));
     FormCreate();
     CreateWindows();
@@ -83,6 +83,20 @@ void TfrmMain::CreateWindows() {
         RunOffThread<QString>(
             asker, [musicUrl] { return MusicProblem(musicUrl); }, std::move(answer));
     };
+    FEditorContext->TestListen = [this](const QString& musicUrl) {
+        if (const std::optional<quint64> seq = FPlayback.PlayingRun())
+            if (const TRun* run = Schedule().Run(*seq))
+                return run->Plan.PlanName;
+        FPlayback.TestListen(musicUrl, true);
+        return QString();
+    };
+    FEditorContext->StopTestListen = [this] {
+        if (!FPlayback.CountedTestMusic().isEmpty())
+            FPlayback.StopMusic();
+    };
+    FEditorContext->TestCountdown = [this](const QString& musicUrl) {
+        return FPlayback.CountedTestMusic() == musicUrl && !musicUrl.isEmpty() ? Schedule().RemainingTime : QString();
+    };
     frmEditMaster = new TfrmEditMaster(*FEditorContext, this);
     frmEditOnce = new TfrmEditOnce(*FEditorContext, this);
     frmEditDay = new TfrmEditDay(*FEditorContext, this);
@@ -100,6 +114,8 @@ void TfrmMain::CreateWindows() {
             LoadVolume();
         },
         FDeps.Clock, this);
+    frmSetting->SetWakeStatus([this] { return FDesktop.WakeStatus(); }, [this] { return FDesktop.WakeFailed(); });
+    connect(&FDesktop, &TDesktopGuard::WakeStatusChanged, frmSetting, &TfrmSetting::ShowWakeStatus);
 }
 
 void TfrmMain::ConnectEvents() {
@@ -132,6 +148,8 @@ void TfrmMain::ConnectEvents() {
     connect(trckbrRight, &QSlider::valueChanged, this,
             [this](int position) { RunGuarded([&] { FVolume.RightChanged(position); }); });
     connect(btnSetting, &QPushButton::clicked, this, [this] { frmSetting->ShowSettings(); });
+    // A timed shutdown sets the wake alarm for the next bell first.
+    FShutdown.SetBeforePowerOff([this] { FDesktop.PowerOffComing(); });
 
     // Enter or a double click on a row changes it; a double click below the rows adds one.
     const std::pair<QTreeView*, QString> planLists[] = {
@@ -233,6 +251,10 @@ void TfrmMain::LoadPowerSettings() {
     FShutdown.LoadPowerSettings(ini);
     FScheduler.Checker().SetCatchUp(ReadCatchUpSetting(ini));
     FPlayback.SetOutputDelay(ReadOutputDelaySetting(ini));
+    FPlayback.SetOutputLead(ReadOutputLeadSetting(ini));
+    FDesktop.SetWakeLeadMinutes(ReadWakeLeadSetting(ini));
+    FDesktop.SetWakeEnabled(ReadWakeAlarmSetting(ini));
+    FDesktop.SetInhibitEnabled(ReadSleepInhibitSetting(ini));
 }
 
 void TfrmMain::LoadOutputDevice() {

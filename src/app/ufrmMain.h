@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uDesktopGuard.h"
 #include "uPowerControl.h"
 #include "uScheduleLists.h"
 
@@ -63,6 +64,10 @@ public:
     TPlanChecker& Checker() { return FScheduler.Checker(); }
     TRunLog& RunLog() { return FRunLog; }
     TShutdownTimer& ShutdownTimer() { return FShutdown; }
+    // The machine around the bells (sleep lock, wake alarm, clock state); main() starts it, tests on a private bus.
+    TDesktopGuard& Desktop() { return FDesktop; }
+    // The clock state line under the clock ("时间已同步", "时间未同步", or empty).
+    QString ClockSyncLine() const;
 
     // One tick of each timer, as the timers run them (tests call these directly).
     void tmrCheckPlanTimer();
@@ -128,6 +133,9 @@ private:
     // A list the due rules read has changed.
     void ScheduleChanged();
     void CreateNextBellLine();
+    // The clock state line under the clock, and the one message when the clock is not synchronised.
+    void CreateClockSyncLine();
+    void ShowClockSync(TClockSync state);
     // Below the height the right column needs at its full size, its clock, buttons and time displays get
     // smaller, so that it stays whole on a 1024x600 or 1280x720 screen.
     void FitRightColumn();
@@ -150,6 +158,7 @@ private:
     TPlayback& FPlayback = FScheduler.Playback();
     TVolumeControl FVolume;
     TShutdownTimer FShutdown;
+    TDesktopGuard FDesktop;
     bool FShown = false;
     bool FCloseConfirmed = false;
 
@@ -189,6 +198,7 @@ private:
     TfrmEditWorkday* frmEditWorkday = nullptr;
     TfrmDayPreview* frmDayPreview = nullptr;
     TElidedLabel* lblNextBell = nullptr;
+    QLabel* lblClockSync = nullptr;
     QLabel* lblAlert = nullptr;
     QMenu* pmTray = nullptr;
     QSystemTrayIcon* FTray = nullptr;

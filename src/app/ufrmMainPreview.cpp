@@ -23,6 +23,7 @@ void TfrmMain::AddPreviewItem(QMenu* menu, const QString& suffix) {
 
 void TfrmMain::CreateScheduleViews() {
     frmDayPreview = new TfrmDayPreview(Schedule(), FDeps.Clock, this);
+    CreateClockSyncLine();
     CreateNextBellLine();
     CreateTray();
 
@@ -134,7 +135,45 @@ QIcon TfrmMain::ProgramIcon() {
 }
 
 QString TfrmMain::TrayToolTip() const {
-    return kCaption + QLatin1Char('\n') + lblNextBell->FullText();
+    QString tip = kCaption + QLatin1Char('\n') + lblNextBell->FullText();
+    if (!lblClockSync->text().isEmpty())
+        tip += QLatin1Char('\n') + lblClockSync->text();
+    return tip;
+}
+
+void TfrmMain::CreateClockSyncLine() {
+    auto* gbTime = findChild<QGroupBox*>(QStringLiteral("gbTime"));
+    // Right under the clock: whether its time can be trusted. Empty (and taking no room) without timedated.
+    lblClockSync = new QLabel(gbTime);
+    lblClockSync->setObjectName(QStringLiteral("lblClockSync"));
+    lblClockSync->setTextFormat(Qt::PlainText);
+    lblClockSync->setAlignment(Qt::AlignCenter);
+    QFont font = lblClockSync->font();
+    font.setPixelSize(13);
+    lblClockSync->setFont(font);
+    lblClockSync->hide();
+    gbTime->layout()->addWidget(lblClockSync);
+    connect(&FDesktop, &TDesktopGuard::ClockChanged, this, &TfrmMain::ShowClockSync);
+    // Said once, without waiting for anyone: the machine may be alone.
+    connect(&FDesktop, &TDesktopGuard::ClockNeedsAttention, this, [](const QString& advice) {
+        RunUnattended(QStringLiteral("系统时间"), [&advice] { Messages().ShowPlain(advice); });
+    });
+}
+
+void TfrmMain::ShowClockSync(TClockSync state) {
+    const QString text = TDesktopGuard::ClockLine(state);
+    lblClockSync->setText(text);
+    // The alert colour of the window's other warnings when the clock cannot be trusted.
+    lblClockSync->setStyleSheet(
+        state == TClockSync::Synchronized ? QString() : QStringLiteral("color: #c00000; font-weight: bold;"));
+    lblClockSync->setToolTip(state == TClockSync::Synchronized ? QString() : TDesktopGuard::ClockAdvice(state));
+    lblClockSync->setVisible(!text.isEmpty());
+    if (FTray)
+        FTray->setToolTip(TrayToolTip());
+}
+
+QString TfrmMain::ClockSyncLine() const {
+    return lblClockSync->isHidden() ? QString() : lblClockSync->text();
 }
 
 QString TfrmMain::NextBellLine() const {

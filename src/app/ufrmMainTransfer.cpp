@@ -8,6 +8,8 @@
 #include "uListViews.h"
 #include "uMenuHelper.h"
 #include "uMessages.h"
+#include "uMusicCheck.h"
+#include "uOffThread.h"
 #include "uPlanTransfer.h"
 #include "uWorkdayList.h"
 
@@ -60,6 +62,30 @@ bool RunWithProgress(QWidget* parent, const QString& label, TImportControl& cont
         control.Cancel();
     thread->wait();
     return finished;
+}
+
+// How long an import's report waits for the look at the new plans' music: a file share that hangs holds it no
+// longer.
+constexpr int kMusicCheckWaitMs = 3000;
+
+// Lists the stored plans whose music cannot play in the result, looking at the files off the window's thread.
+void CheckImportedMusic(TImportResult& result) {
+    if (result.Added.empty())
+        return;
+    QEventLoop loop;
+    std::optional<QStringList> lines;
+    RunOffThread<QStringList>(
+        &loop, [plans = result.Added] { return MusicProblemLines(plans, MusicProblem); },
+        [&lines, &loop](QStringList found) {
+            lines = std::move(found);
+            loop.quit();
+        });
+    QTimer::singleShot(kMusicCheckWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (lines)
+        result.MusicProblems = *lines;
+    else
+        result.MusicUnchecked = true;
 }
 
 // A failure to open the database on the worker thread becomes the import's error, never an exception that
@@ -133,6 +159,7 @@ void TfrmMain::ImportPlanFile() {
     FScheduler.LoadAllPlans();
     FScheduler.LoadHolidays();
     FScheduler.LoadWorkdays();
+    CheckImportedMusic(result);
     Messages().ShowInfo(result.Report());
 }
 

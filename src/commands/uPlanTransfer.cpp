@@ -248,7 +248,25 @@ QString TImportResult::Report() const {
                .arg(Holidays)
                .arg(Workdays)
                .arg(Skipped) +
-           ListLines(Problems);
+           ListLines(Problems) +
+           (MusicProblems.isEmpty() ? QString()
+                                    : QStringLiteral("\r其中 %1 个计划的音乐无法播放：").arg(MusicProblems.size()) +
+                                          ListLines(MusicProblems)) +
+           (MusicUnchecked ? QStringLiteral("\r音乐文件检查超时，未能列出无法播放的音乐") : QString());
+}
+
+QStringList MusicProblemLines(const std::vector<TPlanRecord>& plans,
+                              const std::function<QString(const QString&)>& problemOf) {
+    QHash<QString, QString> problems;
+    QStringList lines;
+    for (const TPlanRecord& plan : plans) {
+        auto found = problems.constFind(plan.MusicUrl);
+        if (found == problems.cend())
+            found = problems.insert(plan.MusicUrl, problemOf(plan.MusicUrl));
+        if (!found->isEmpty())
+            lines << QStringLiteral("“%1”的音乐无法播放（%2）：%3").arg(plan.PlanName, *found, plan.MusicUrl);
+    }
+    return lines;
 }
 
 namespace {
@@ -378,6 +396,7 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
                                           plan.EndTime, plan.MusicUrl, plan.LimitBeginDate, plan.LimitEndDate} +
                               PlanSoundTexts(plan.Sound)));
             storedPlans.insert(key);
+            counted.Added.push_back(plan);
             ++counted.Plans;
         }
         const QString insertHoliday = InsertStatement(QStringLiteral("tb_Holiday"), kHolidayFields);

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "uRecords.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <vector>
 
 class TImportControl;
 class TVirtualTreeAdapter;
@@ -21,12 +26,21 @@ struct TImportResult {
     int Plans = 0;
     int Holidays = 0;
     int Workdays = 0;
-    int Skipped = 0;      // already present
-    QStringList Problems; // rows refused by the checks, by position
+    int Skipped = 0;                // already present
+    QStringList Problems;           // rows refused by the checks, by position
+    std::vector<TPlanRecord> Added; // the plans stored
+    // Lines of MusicProblemLines for the plans stored, and whether that check gave up waiting for a file.
+    QStringList MusicProblems;
+    bool MusicUnchecked = false;
     // "导入计划 N 个，节假日 M 个，调休上班日 K 个，跳过 S 个", then one line per refused row (a screenful at most,
-    // then "…以及另外 N 处").
+    // then "…以及另外 N 处"), then the plans stored whose music cannot play.
     QString Report() const;
 };
+
+// "“上课铃”的音乐无法播放（找不到音乐文件）：/music/a.mp3" for each plan whose music problemOf finds a problem
+// with; each file is looked at once. problemOf reads files: never call this on the window's thread.
+QStringList MusicProblemLines(const std::vector<TPlanRecord>& plans,
+                              const std::function<QString(const QString&)>& problemOf);
 
 // Adds what the file holds and the store does not (plans: same kind and name; holidays: same name and dates;
 // workdays: same name and date), checking each row as the editors check their input; a row that fails is

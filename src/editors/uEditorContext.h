@@ -18,4 +18,10 @@ struct TEditorContext {
     // Looks at a music file off the window's thread and answers, on it, why it cannot play (empty when it can).
     std::function<void(const QString& musicUrl, QObject* asker, std::function<void(const QString&)> answer)>
         CheckMusic = {};
+    // 试听 beside the music field: plays the music at once with a running countdown. Refused while a plan's run
+    // plays, which a person setting up plans must not cut short: the answer is then that plan's name.
+    std::function<QString(const QString& musicUrl)> TestListen = {};
+    std::function<void()> StopTestListen = {};
+    // The countdown of the test listening of this music while it plays, else empty.
+    std::function<QString(const QString& musicUrl)> TestCountdown = {};
 };

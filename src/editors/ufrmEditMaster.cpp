@@ -81,10 +81,14 @@ void TfrmEditMaster::CreateControls() {
     gbMusicUrl->setTitle(QStringLiteral("播放内容（MP3格式，支持拖放）"));
     lbl5 = MakeControl<QLabel>(gbMusicUrl, QStringLiteral("lbl5"), 15, 31, 70, 22);
     lbl5->setText(QStringLiteral("音乐文件:"));
-    edtMusicUrl = MakeControl<QLineEdit>(gbMusicUrl, QStringLiteral("edtMusicUrl"), 88, 30, 430, 24);
-    btnSelectFile = MakeControl<QPushButton>(gbMusicUrl, QStringLiteral("btnSelectFile"), 524, 29, 30, 26);
+    edtMusicUrl = MakeControl<QLineEdit>(gbMusicUrl, QStringLiteral("edtMusicUrl"), 88, 30, 316, 24);
+    btnSelectFile = MakeControl<QPushButton>(gbMusicUrl, QStringLiteral("btnSelectFile"), 410, 29, 30, 26);
     btnSelectFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     btnSelectFile->setToolTip(QStringLiteral("选择音乐文件"));
+    btnTestListen = MakeControl<QPushButton>(gbMusicUrl, QStringLiteral("btnTestListen"), 446, 29, 50, 26);
+    btnTestListen->setText(QStringLiteral("试听"));
+    btnTestListen->setToolTip(QStringLiteral("试听这个音乐文件"));
+    lblTestTime = MakeControl<QLabel>(gbMusicUrl, QStringLiteral("lblTestTime"), 500, 31, 64, 22);
 
     gbPlayType = MakeControl<QGroupBox>(this, QStringLiteral("gbPlayType"), 5, 175, 570, 140);
     gbPlayType->setTitle(QStringLiteral("播放时间"));
@@ -131,13 +135,16 @@ void TfrmEditMaster::CreateControls() {
     btnCancel = MakeControl<QPushButton>(this, QStringLiteral("btnCancel"), 490, 428, 80, 28);
     btnCancel->setText(QStringLiteral("取消"));
     // Enter on a focused button presses it; Enter anywhere else presses OK (keyPressEvent).
-    for (QPushButton* button : {btnSelectFile, btnOK, btnCancel})
+    for (QPushButton* button : {btnSelectFile, btnTestListen, btnOK, btnCancel})
         button->setAutoDefault(true);
     btnOK->setDefault(true);
 
     tmrAutoCleanMsg = new QTimer(this);
     tmrAutoCleanMsg->setObjectName(QStringLiteral("tmrAutoCleanMsg"));
     tmrAutoCleanMsg->setInterval(1000);
+    tmrTestListen = new QTimer(this);
+    tmrTestListen->setObjectName(QStringLiteral("tmrTestListen"));
+    tmrTestListen->setInterval(200);
 }
 
 void TfrmEditMaster::ConnectEvents() {
@@ -153,6 +160,8 @@ void TfrmEditMaster::ConnectEvents() {
     connect(btnOK, &QPushButton::clicked, this, guarded(&TfrmEditMaster::btnOKClick));
     connect(btnCancel, &QPushButton::clicked, this, guarded(&TfrmEditMaster::btnCancelClick));
     connect(tmrAutoCleanMsg, &QTimer::timeout, this, guarded(&TfrmEditMaster::tmrAutoCleanMsgTimer));
+    connect(btnTestListen, &QPushButton::clicked, this, guarded(&TfrmEditMaster::btnTestListenClick));
+    connect(tmrTestListen, &QTimer::timeout, this, guarded(&TfrmEditMaster::tmrTestListenTimer));
 }
 
 void TfrmEditMaster::FormCreate() {
@@ -178,9 +187,9 @@ void TfrmEditMaster::CreatePlanNameBox() {
 void TfrmEditMaster::SetTabOrderFromName(std::initializer_list<QWidget*> dayControls) {
     QList<QWidget*> chain{edtPlanName};
     chain << QList<QWidget*>(dayControls);
-    chain << QList<QWidget*>{edtMusicUrl,    btnSelectFile, cbbBeginHour, cbbBeginMinute, cbbBeginSecond,
-                             cbbEndHour,     cbbEndMinute,  cbbEndSecond, chkLimitDate,   deLimitBeginDate,
-                             deLimitEndDate, btnOK,         btnCancel};
+    chain << QList<QWidget*>{edtMusicUrl,      btnSelectFile,  btnTestListen, cbbBeginHour, cbbBeginMinute,
+                             cbbBeginSecond,   cbbEndHour,     cbbEndMinute,  cbbEndSecond, chkLimitDate,
+                             deLimitBeginDate, deLimitEndDate, btnOK,         btnCancel};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
     // The chain is a ring; where it starts is the window's first focus.
@@ -377,6 +386,52 @@ void TfrmEditMaster::btnSelectFileClick() {
     dlgSelectFile->open();
 }
 
+void TfrmEditMaster::btnTestListenClick() {
+    if (!FTestMusic.isEmpty()) {
+        StopTestListen();
+        return;
+    }
+    if (!FContext.TestListen)
+        return;
+    const QString musicUrl = edtMusicUrl->text().trimmed();
+    if (musicUrl.isEmpty()) {
+        lblMsg->setText(QStringLiteral("提示: 请输入播放内容！"));
+        edtMusicUrl->setFocus();
+        return;
+    }
+    const QString playing = FContext.TestListen(musicUrl);
+    if (!playing.isEmpty()) {
+        lblMsg->setText(QStringLiteral("提示: 正在播放计划“%1”，请在它结束后试听").arg(playing));
+        return;
+    }
+    FTestMusic = musicUrl;
+    btnTestListen->setText(QStringLiteral("停止"));
+    btnTestListen->setToolTip(QStringLiteral("停止试听"));
+    tmrTestListen->start();
+    tmrTestListenTimer();
+}
+
+void TfrmEditMaster::tmrTestListenTimer() {
+    // Over when its music has played out, failed, was stopped in the main window or gave way to a plan.
+    const QString countdown = FContext.TestCountdown ? FContext.TestCountdown(FTestMusic) : QString();
+    if (countdown.isEmpty()) {
+        StopTestListen();
+        return;
+    }
+    lblTestTime->setText(countdown);
+}
+
+void TfrmEditMaster::StopTestListen() {
+    tmrTestListen->stop();
+    if (!FTestMusic.isEmpty() && FContext.StopTestListen && FContext.TestCountdown &&
+        !FContext.TestCountdown(FTestMusic).isEmpty())
+        FContext.StopTestListen(); // only the test listening: a plan that took over the player plays on
+    FTestMusic.clear();
+    btnTestListen->setText(QStringLiteral("试听"));
+    btnTestListen->setToolTip(QStringLiteral("试听这个音乐文件"));
+    lblTestTime->clear();
+}
+
 void TfrmEditMaster::cbbBeginHourChange() {
     ShowPlanLong();
 }
@@ -412,6 +467,13 @@ void TfrmEditMaster::showEvent(QShowEvent* event) {
     for (QWidget* child : findChildren<QWidget*>())
         if (child->window() == this)
             child->installEventFilter(this);
+}
+
+void TfrmEditMaster::hideEvent(QHideEvent* event) {
+    // The music heard while choosing it does not play on behind a closed window.
+    if (!FTestMusic.isEmpty())
+        RunGuarded([this] { StopTestListen(); });
+    QWidget::hideEvent(event);
 }
 
 bool TfrmEditMaster::eventFilter(QObject* watched, QEvent* event) {

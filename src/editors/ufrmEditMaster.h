@@ -69,6 +69,7 @@ protected:
     bool IsAddMode() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -93,6 +94,8 @@ protected:
     QLabel* lbl5 = nullptr;
     QLineEdit* edtMusicUrl = nullptr;
     QPushButton* btnSelectFile = nullptr;
+    QPushButton* btnTestListen = nullptr;
+    QLabel* lblTestTime = nullptr;
     QGroupBox* gbPlayType = nullptr;
     QLabel* lbl6 = nullptr;
     QComboBox* cbbBeginHour = nullptr;
@@ -112,6 +115,8 @@ protected:
     QPushButton* btnCancel = nullptr;
     QFileDialog* dlgSelectFile = nullptr; // made at the first use
     QTimer* tmrAutoCleanMsg = nullptr;
+    // Follows the countdown of the window's own test listening.
+    QTimer* tmrTestListen = nullptr;
 
 private:
     void FormCreate();
@@ -131,6 +136,10 @@ private:
     void SayIfMusicCannotPlay(const QString& musicUrl);
     void tmrAutoCleanMsgTimer();
     void btnCancelClick();
+    void btnTestListenClick();
+    void tmrTestListenTimer();
+    void StopTestListen();
 
     int FCleanMsgTag = 5; // ticks until the hint line is cleaned
+    QString FTestMusic;   // the music this window test-listens to
 };

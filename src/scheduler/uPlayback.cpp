@@ -126,6 +126,7 @@ void TPlayback::PlayMusic() {
 void TPlayback::StartMusic(const QString& musicUrl, bool prepared, const TSoundShape& shape) {
     FLastMusic = musicUrl;
     FLastShape = shape;
+    FCountedTest.clear();
     FSchedule.SetMusicTimerEnabled(true);
     if (!prepared) {
         FPlayer.SetFileName(musicUrl);
@@ -212,6 +213,7 @@ void TPlayback::StopMusic() {
 void TPlayback::CloseMusic() {
     FSchedule.SetMusicTimerEnabled(false);
     FPrepared.clear();
+    FCountedTest.clear();
     FPlayer.Close();
     FLengthPending = false;
     FSchedule.RemainingPlan = FSchedule.AllTime = FSchedule.RemainingTime = TSchedule::kZeroTime;
@@ -235,10 +237,17 @@ void TPlayback::MusicTick() {
         return;
     }
     ShowLength();
-    // A test listening plays on uncounted; a run ends with its music or its end time.
+    // A run ends with its music or its end time; a counted test listening with its music.
     const TRun* run = FRunSeq ? FSchedule.Run(*FRunSeq) : nullptr;
-    if (!run)
+    if (!run) {
+        if (FCountedTest.isEmpty() || FLengthPending)
+            return;
+        if (FSchedule.RemainingTime == TSchedule::kZeroTime)
+            CloseMusic();
+        else
+            CountDown();
         return;
+    }
     const bool playedOut = !FLengthPending && FSchedule.RemainingTime == TSchedule::kZeroTime;
     if (playedOut || Ended(*run)) {
         FinishRun(run->Seq, kStatusDone);
@@ -248,6 +257,10 @@ void TPlayback::MusicTick() {
         ++FPendingTicks;
         return;
     }
+    CountDown();
+}
+
+void TPlayback::CountDown() {
     FSchedule.RemainingTime = MsToTimeText((CountdownSeconds(FSchedule.RemainingTime) - 1) * 1000);
     FSchedule.DisplaysChanged();
 }
@@ -279,13 +292,15 @@ void TPlayback::StopRun(quint64 seq) {
     FinishRun(seq, kStatusUserStopped);
 }
 
-void TPlayback::TestListen(const QString& musicUrl) {
+void TPlayback::TestListen(const QString& musicUrl, bool counted) {
     // The run whose music this replaces did not sound to its end.
     if (FRunSeq)
         FinishRun(*FRunSeq, kStatusUserStopped);
     FPrepared.clear();
     // The file as it is: a test listening is about the music, not a plan's level.
     StartMusic(musicUrl, false, TSoundShape{});
+    if (counted)
+        FCountedTest = musicUrl;
 }
 
 void TVolumeControl::ReadPositions(int& left, int& right) {

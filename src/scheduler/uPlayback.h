@@ -36,19 +36,26 @@ public:
     void StopMusic();
     // ⏸
     void PauseMusic();
-    // 试听: plays this music at once, in place of whatever plays.
-    void TestListen(const QString& musicUrl);
+    // 试听: plays this music at once, in place of whatever plays. A counted one (an editor's) counts its music
+    // down like a run and closes at 00:00:00; the list menus' plays on uncounted until stopped or replaced.
+    void TestListen(const QString& musicUrl, bool counted = false);
+    // The music of the counted test listening while it plays, else empty.
+    const QString& CountedTestMusic() const { return FCountedTest; }
     // The run whose music the player holds, if any.
     std::optional<quint64> PlayingRun() const { return FRunSeq; }
 
     // 输出延迟补偿: runs start and end this much earlier at this machine's output, so that an output that
     // hears it later (a Snapcast room) hears them on the second.
     void SetOutputDelay(int ms) { FOutputDelayMs = ms; }
-    // How far ahead Prepare is to be given the next plan: far enough to open the music and wake the output.
-    int PrepareSeconds() const { return 2 + (FOutputDelayMs + 999) / 1000; }
+    // The output lead: from this many seconds before a bell its stream is open and playing silence, so that an
+    // output that sleeps when idle (suspend-on-idle, HDMI, USB) is awake for its first frame.
+    void SetOutputLead(int seconds) { FOutputLeadSeconds = seconds; }
+    // How far ahead Prepare is to be given the next plan: the output lead, and the delay compensation on top.
+    int PrepareSeconds() const { return FOutputLeadSeconds + (FOutputDelayMs + 999) / 1000; }
     // Opens the music of `next` ahead of its begin second and starts it timed, behind silence, so that its
-    // first sound is heard at that second; the run itself still starts at the second. Only when nothing
-    // plays or waits. A prepared music that `next` no longer names is dropped unheard.
+    // first sound is heard at that second and the output is awake and running meanwhile; the run itself still
+    // starts at the second. Only when nothing plays or waits. A prepared music that `next` no longer names is
+    // dropped unheard.
     void Prepare(const std::optional<TPlanRecord>& next);
 
 private:
@@ -71,6 +78,8 @@ private:
     QString NotSoundedReason(const TRun& run) const;
     // Stops the music and clears the displays and buttons.
     void CloseMusic();
+    // Takes a second off the countdown.
+    void CountDown();
 
     TSchedule& FSchedule;
     const TClock& FClock;
@@ -81,10 +90,14 @@ private:
     // The music played last, which ▶ opens again when nothing is paused.
     QString FLastMusic;
     TSoundShape FLastShape;
+    // The music of a counted test listening that plays.
+    QString FCountedTest;
     // The music opened last has no length yet; music ticks counted meanwhile.
     bool FLengthPending = false;
     int FPendingTicks = 0;
     int FOutputDelayMs = 0;
+    // The settings' default (kDefaultOutputLeadSeconds).
+    int FOutputLeadSeconds = 5;
     // The occurrence whose music the player holds prepared; one that failed is not prepared again. When its file
     // failed, the run fails at its second with the failure's text (FPrepareFailure) without opening it again.
     QString FPrepared;

@@ -167,9 +167,7 @@ QString ReadOutputDeviceSetting() {
 }
 
 int ReadOutputDelaySetting(const TIniFile& ini) {
-    bool ok = false;
-    const int ms = ini.ReadString(kSettingsSection, kOutputDelayKey, QString()).trimmed().toInt(&ok);
-    return ok ? std::clamp(ms, 0, kMaxOutputDelayMs) : 0;
+    return ReadIntSetting(ini, kOutputDelayKey, 0, kMaxOutputDelayMs, 0);
 }
 
 int ReadOutputDelaySetting() {
@@ -198,8 +196,11 @@ void TShutdownTimer::Tick() {
     const QTime now(clock.hour(), clock.minute(), clock.second());
     // Fields are read afresh for each check: a save during the first question counts for the second.
     const TPowerSettings& s = FSettings;
-    if (Due(now, s.FShutdown1, s.FShutTime1, s.FShutdown2, s.FShutTime2, s.FShutdown3, s.FShutTime3))
+    if (Due(now, s.FShutdown1, s.FShutTime1, s.FShutdown2, s.FShutTime2, s.FShutdown3, s.FShutTime3)) {
+        if (FBeforePowerOff)
+            FBeforePowerOff();
         Fire(QStringLiteral("定时关机"), kShutdownArgs, kShutdownQuestion);
+    }
     if (Due(now, s.FRestart1, s.FRestTime1, s.FRestart2, s.FRestTime2, s.FRestart3, s.FRestTime3))
         Fire(QStringLiteral("定时重启"), kRestartArgs, kRestartQuestion);
 }

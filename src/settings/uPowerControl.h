@@ -106,6 +106,8 @@ public:
     void LoadPowerSettings();
     void LoadPowerSettings(const TIniFile& ini);
     const TPowerSettings& Settings() const { return FSettings; }
+    // Called as a timed shutdown is started, before its question (the wake alarm is set for the next bell).
+    void SetBeforePowerOff(std::function<void()> hook) { FBeforePowerOff = std::move(hook); }
 
     // One tick: the shutdown check, then the restart check, both against one reading of the clock.
     // The confirmation is asked without waiting for the answer.
@@ -118,4 +120,5 @@ private:
     const TClock& FClock;
     TCommandLauncher& FLauncher;
     TPowerSettings FSettings;
+    std::function<void()> FBeforePowerOff;
 };

@@ -17,6 +17,22 @@ inline const QString kOutputDeviceKey = QStringLiteral("OutputDevice");
 // start, for outputs whose delay the server cannot see (a Snapcast room hears the pipe sink a buffer later).
 inline const QString kOutputDelayKey = QStringLiteral("OutputDelay");
 inline constexpr int kMaxOutputDelayMs = 5000;
+// The output is kept awake (its stream open and playing silence) this many seconds before each bell, so that an
+// output that sleeps when idle (HDMI, USB, suspend-on-idle) is awake for the first frame. At least the time the
+// music takes to open.
+inline const QString kOutputLeadKey = QStringLiteral("OutputLead");
+inline constexpr int kMinOutputLeadSeconds = 2;
+inline constexpr int kMaxOutputLeadSeconds = 30;
+inline constexpr int kDefaultOutputLeadSeconds = 5;
+// The desktop may not sleep while bells remain today (on when unset).
+inline const QString kSleepInhibitKey = QStringLiteral("SleepInhibit");
+// At a timed shutdown and before the system sleeps, the RTC wake alarm is set this many minutes before the next
+// bell (on when unset).
+inline const QString kWakeAlarmKey = QStringLiteral("WakeAlarm");
+inline const QString kWakeLeadKey = QStringLiteral("WakeLead");
+inline constexpr int kMinWakeLeadMinutes = 1;
+inline constexpr int kMaxWakeLeadMinutes = 120;
+inline constexpr int kDefaultWakeLeadMinutes = 5;
 
 // One time switch: its on/off key and its time key.
 struct TTimeSwitchKeys {
@@ -49,6 +65,15 @@ bool ReadCatchUpSetting();
 // The chosen output's name as saved; empty for the default output.
 QString ReadOutputDeviceSetting(const TIniFile& ini);
 QString ReadOutputDeviceSetting();
+
+// A whole number of section "Main" as saved, held to minimum..maximum; defaultValue when unset or not a number.
+int ReadIntSetting(const TIniFile& ini, const QString& key, int minimum, int maximum, int defaultValue);
+
+// The output lead in seconds, the sleep lock and wake alarm switches, the wake alarm's lead in minutes.
+int ReadOutputLeadSetting(const TIniFile& ini);
+bool ReadSleepInhibitSetting(const TIniFile& ini);
+bool ReadWakeAlarmSetting(const TIniFile& ini);
+int ReadWakeLeadSetting(const TIniFile& ini);
 
 // The delay compensation as saved, in 0..kMaxOutputDelayMs; 0 when unset or not a number.
 int ReadOutputDelaySetting(const TIniFile& ini);

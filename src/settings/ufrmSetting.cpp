@@ -40,6 +40,14 @@ constexpr int kOutputRows = 76;
 constexpr int kOutputLineTop = 323 + kCatchUpRow;
 constexpr int kOutputDeviceTop = kOutputLineTop + 12;
 constexpr int kOutputDelayTop = kOutputDeviceTop + 32;
+// Under the output rows: the output lead, then a line and the machine's rows (sleep lock, wake alarm and its
+// state, which may take two lines); they move the hint and the buttons down by this much.
+constexpr int kOutputLeadTop = kOutputDelayTop + 32;
+constexpr int kDesktopLineTop = kOutputLeadTop + 32;
+constexpr int kSleepInhibitTop = kDesktopLineTop + 12;
+constexpr int kWakeAlarmTop = kSleepInhibitTop + 28;
+constexpr int kWakeStatusTop = kWakeAlarmTop + 28;
+constexpr int kDesktopRows = 32 + 12 + 28 + 28 + 40;
 
 QString SwitchText(bool on) {
     return on ? QStringLiteral("-1") : QStringLiteral("0");
@@ -56,7 +64,7 @@ TfrmSetting::TfrmSetting(std::function<QString()> programPath, std::function<voi
     // window (the window manager is told it belongs to it).
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(404, 403 + kCatchUpRow + kOutputRows);
+    setFixedSize(404, 403 + kCatchUpRow + kOutputRows + kDesktopRows);
     setFont(ProgramFont(13));
     CreateControls();
     ConnectEvents();
@@ -120,18 +128,45 @@ void TfrmSetting::CreateControls() {
     edtOutputDelay = MakeControl<QSpinBox>(this, QStringLiteral("edtOutputDelay"), 254, kOutputDelayTop - 1, 80, 24);
     edtOutputDelay->setRange(0, kMaxOutputDelayMs);
     lblOutputDelay->setBuddy(edtOutputDelay);
+    lblOutputLead = MakeControl<QLabel>(this, QStringLiteral("lblOutputLead"), 71, kOutputLeadTop, 178, 22);
+    lblOutputLead->setText(QStringLiteral("铃声前唤醒输出 (秒)"));
+    lblOutputLead->setToolTip(
+        QStringLiteral("每次播放前提前打开声音输出并播放静音，使休眠的音箱、HDMI或USB声卡按时醒来"));
+    edtOutputLead = MakeControl<QSpinBox>(this, QStringLiteral("edtOutputLead"), 254, kOutputLeadTop - 1, 80, 24);
+    edtOutputLead->setRange(kMinOutputLeadSeconds, kMaxOutputLeadSeconds);
+    lblOutputLead->setBuddy(edtOutputLead);
 
-    lblMsg = MakeControl<QLabel>(this, QStringLiteral("lblMsg"), 71, 333 + kCatchUpRow + kOutputRows, 265, 22);
+    sbvl4 = MakeControl<QFrame>(this, QStringLiteral("sbvl4"), 71, kDesktopLineTop, 265, 2);
+    sbvl4->setFrameShape(QFrame::HLine);
+    sbvl4->setFrameShadow(QFrame::Sunken);
+    chkSleepInhibit = MakeControl<QCheckBox>(this, QStringLiteral("chkSleepInhibit"), 71, kSleepInhibitTop, 320, 22);
+    chkSleepInhibit->setText(QStringLiteral("今天还有计划时阻止系统休眠"));
+    chkWakeAlarm = MakeControl<QCheckBox>(this, QStringLiteral("chkWakeAlarm"), 71, kWakeAlarmTop, 178, 22);
+    chkWakeAlarm->setText(QStringLiteral("自动开机，提前 (分钟):"));
+    chkWakeAlarm->setToolTip(
+        QStringLiteral("定时关机或系统休眠时，设置电脑在下一个计划之前自动开机（需要BIOS支持定时唤醒）"));
+    edtWakeLead = MakeControl<QSpinBox>(this, QStringLiteral("edtWakeLead"), 254, kWakeAlarmTop - 1, 80, 24);
+    edtWakeLead->setRange(kMinWakeLeadMinutes, kMaxWakeLeadMinutes);
+    lblWakeStatus = MakeControl<QLabel>(this, QStringLiteral("lblWakeStatus"), 71, kWakeStatusTop, 320, 36);
+    lblWakeStatus->setTextFormat(Qt::PlainText);
+    lblWakeStatus->setWordWrap(true);
+    lblWakeStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    lblMsg = MakeControl<QLabel>(this, QStringLiteral("lblMsg"), 71, 333 + kCatchUpRow + kOutputRows + kDesktopRows,
+                                 265, 22);
     QFont bold = lblMsg->font();
     bold.setBold(true);
     lblMsg->setFont(bold);
     lblMsg->setText(QStringLiteral("提示: -"));
 
-    btnSave = MakeControl<QPushButton>(this, QStringLiteral("btnSave"), 71, 361 + kCatchUpRow + kOutputRows, 75, 25);
+    btnSave = MakeControl<QPushButton>(this, QStringLiteral("btnSave"), 71,
+                                       361 + kCatchUpRow + kOutputRows + kDesktopRows, 75, 25);
     btnSave->setText(QStringLiteral("保存"));
-    btnReset = MakeControl<QPushButton>(this, QStringLiteral("btnReset"), 163, 361 + kCatchUpRow + kOutputRows, 75, 25);
+    btnReset = MakeControl<QPushButton>(this, QStringLiteral("btnReset"), 163,
+                                        361 + kCatchUpRow + kOutputRows + kDesktopRows, 75, 25);
     btnReset->setText(QStringLiteral("全部取消"));
-    btnClose = MakeControl<QPushButton>(this, QStringLiteral("btnClose"), 255, 361 + kCatchUpRow + kOutputRows, 75, 25);
+    btnClose = MakeControl<QPushButton>(this, QStringLiteral("btnClose"), 255,
+                                        361 + kCatchUpRow + kOutputRows + kDesktopRows, 75, 25);
     btnClose->setText(QStringLiteral("取消"));
     // Enter on a focused button presses that button; Enter anywhere else saves (keyPressEvent).
     for (QPushButton* button : {btnSave, btnReset, btnClose})
@@ -148,6 +183,22 @@ void TfrmSetting::ConnectEvents() {
     // toggled, not clicked: checking a box from code (load, reset) must also move its picker.
     for (const TTimeSwitch& timeSwitch : FTimeSwitches)
         connect(timeSwitch.Check, &QCheckBox::toggled, this, [this, &timeSwitch] { chkTimeSwitchClick(timeSwitch); });
+    connect(chkWakeAlarm, &QCheckBox::toggled, edtWakeLead, &QSpinBox::setEnabled);
+}
+
+void TfrmSetting::SetWakeStatus(std::function<QString()> text, std::function<bool()> failed) {
+    FWakeStatus = std::move(text);
+    FWakeFailed = std::move(failed);
+    ShowWakeStatus();
+}
+
+void TfrmSetting::ShowWakeStatus() {
+    const QString text = FWakeStatus ? FWakeStatus() : QString();
+    lblWakeStatus->setText(text);
+    lblWakeStatus->setToolTip(text);
+    // Said plainly, in the alert colour, when it could not be set.
+    const bool failed = FWakeFailed && FWakeFailed();
+    lblWakeStatus->setStyleSheet(failed ? QStringLiteral("color: #c00000;") : QString());
 }
 
 void TfrmSetting::ShowSettings() {
@@ -189,6 +240,12 @@ void TfrmSetting::LoadSettings() {
     }
     LoadOutputDevices(ReadOutputDeviceSetting(ini));
     edtOutputDelay->setValue(ReadOutputDelaySetting(ini));
+    edtOutputLead->setValue(ReadOutputLeadSetting(ini));
+    chkSleepInhibit->setChecked(ReadSleepInhibitSetting(ini));
+    chkWakeAlarm->setChecked(ReadWakeAlarmSetting(ini));
+    edtWakeLead->setValue(ReadWakeLeadSetting(ini));
+    edtWakeLead->setEnabled(chkWakeAlarm->isChecked());
+    ShowWakeStatus();
 }
 
 void TfrmSetting::LoadOutputDevices(const QString& saved) {
@@ -225,6 +282,7 @@ void TfrmSetting::btnSaveClick() {
     // Reload also after a failure: the main window then acts on what the file really holds.
     if (FOnSaved)
         FOnSaved();
+    ShowWakeStatus();
 }
 
 void TfrmSetting::ApplyAutostart() {
@@ -257,6 +315,10 @@ bool TfrmSetting::SaveToFile() {
     }
     write(kOutputDeviceKey, cbbOutputDevice->currentData().toString());
     write(kOutputDelayKey, QString::number(edtOutputDelay->value()));
+    write(kOutputLeadKey, QString::number(edtOutputLead->value()));
+    write(kSleepInhibitKey, SwitchText(chkSleepInhibit->isChecked()));
+    write(kWakeAlarmKey, SwitchText(chkWakeAlarm->isChecked()));
+    write(kWakeLeadKey, QString::number(edtWakeLead->value()));
     return ini.Save();
 }
 

@@ -16,7 +16,8 @@ class QTimeEdit;
 class TClock;
 
 // The settings window: start at log-on, catch-up of missed plans, three shutdown and three restart times with their
-// switches, the output device and its delay compensation, kept in the settings file. Created once, shown modeless;
+// switches, the output device, its delay compensation and its lead, the sleep lock and the wake alarm, kept in the
+// settings file. Created once, shown modeless;
 // closing only hides it.
 class TfrmSetting : public QWidget {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
     void ShowSettings();
     // Fills every control from the settings file, and the output list from the sound server; runs on every show.
     void LoadSettings();
+    // Where the wake alarm line gets its text, and whether that text says it failed.
+    void SetWakeStatus(std::function<QString()> text, std::function<bool()> failed);
+    // Shows the wake alarm line again.
+    void ShowWakeStatus();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,6 +79,15 @@ private:
     QComboBox* cbbOutputDevice = nullptr;
     QLabel* lblOutputDelay = nullptr;
     QSpinBox* edtOutputDelay = nullptr;
+    QLabel* lblOutputLead = nullptr;
+    QSpinBox* edtOutputLead = nullptr;
+    QFrame* sbvl4 = nullptr;
+    QCheckBox* chkSleepInhibit = nullptr;
+    QCheckBox* chkWakeAlarm = nullptr;
+    QSpinBox* edtWakeLead = nullptr;
+    QLabel* lblWakeStatus = nullptr;
+    std::function<QString()> FWakeStatus;
+    std::function<bool()> FWakeFailed;
     QLabel* lblMsg = nullptr;
     QPushButton* btnSave = nullptr;
     QPushButton* btnReset = nullptr;

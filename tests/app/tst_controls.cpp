@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -197,6 +198,56 @@ private slots:
         QCOMPARE(f.Label("lblRemainingPlan"), "00:00:00");
         QCOMPARE(f.Folder.Dump("select PlanName, Status from tb_Log"), "铃,用户终止播放");
         QCOMPARE(f.Window->Lists().FPlayingAdapter.RowCount(), 0);
+        f.Click("btnStop");
+    }
+
+    // 试听 beside the editor's music field: its countdown runs and it closes with its music; it never cuts a plan's
+    // run short; closing the window stops it.
+    void editorTestListeningCountsDown() {
+        TControlsFixture f;
+        START_OR_SKIP(f);
+        f.Find<QAction>("mniAddDay")->trigger();
+        auto* editor = f.Find<QWidget>("frmEditDay");
+        QTRY_VERIFY(editor->isVisible());
+        auto* button = editor->findChild<QPushButton*>("btnTestListen");
+        auto* countdown = editor->findChild<QLabel*>("lblTestTime");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(editor->findChild<QLabel*>("lblMsg")->text(), "提示: 请输入播放内容！");
+        editor->findChild<QLineEdit*>("edtMusicUrl")->setText(kTone);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(button->text(), "停止");
+        QTRY_COMPARE(countdown->text(), "00:00:02");
+        QTRY_COMPARE(f.ToneHz(), 440.0);
+        // The music timer counts it down to its end; then the player is closed and the button is itself again.
+        QTRY_COMPARE(countdown->text(), "00:00:01");
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), "试听", 5000);
+        QCOMPARE(countdown->text(), "");
+        QCOMPARE(f.Label("lblRemainingTime"), "00:00:00");
+        QVERIFY(!f.Find<QPushButton>("btnStop")->isEnabled());
+        QCOMPARE(f.Player.Mode(), TMPModes::NotReady);
+
+        // Closing the window stops it.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(f.ToneHz(), 440.0);
+        editor->close();
+        QCOMPARE(f.Player.Mode(), TMPModes::NotReady);
+        QCOMPARE(f.Label("lblAllTime"), "00:00:00");
+
+        // While a plan's run plays it is refused, and the run plays on.
+        f.AddPlan(QStringLiteral("每天定时播放"), QStringLiteral("铃"), kOtherTone);
+        f.Window->Lists().FDayAdapter.Reload();
+        f.Window->tmrCheckPlanTimer();
+        f.Window->tmrCheckPlayingTimer();
+        QTRY_COMPARE(f.ToneHz(), 330.0);
+        f.Find<QAction>("mniAddDay")->trigger();
+        QTRY_VERIFY(editor->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(editor->findChild<QLabel*>("lblMsg")->text(), "提示: 正在播放计划“铃”，请在它结束后试听");
+        QCOMPARE(button->text(), "试听");
+        QCOMPARE(f.Window->Lists().FPlayingAdapter.RowCount(), 1);
+        editor->close();
+        QCOMPARE(f.Window->Lists().FPlayingAdapter.RowCount(), 1);
+        QCOMPARE(f.Folder.Dump("select count(*) from tb_Log"), "0");
         f.Click("btnStop");
     }
 

@@ -108,7 +108,10 @@ private slots:
         to.Window->SetFileChooser(chooser(file));
         to.Trigger("mniImportPlansOnce");
         QCOMPARE(asked.last(), "open:导入计划:计划文件 (*.json)");
-        QCOMPARE(to.Boxes->Texts("info"), QStringList{"导入计划 1 个，节假日 1 个，调休上班日 1 个，跳过 1 个"});
+        // The report names the plan that came in with music that cannot play here.
+        QCOMPARE(to.Boxes->Texts("info"), QStringList{"导入计划 1 个，节假日 1 个，调休上班日 1 个，跳过 1 个\r"
+                                                      "其中 1 个计划的音乐无法播放：\r"
+                                                      "“起床”的音乐无法播放（找不到音乐文件）：/音乐/铃.mp3"});
         // The lists show what came in, and the schedule uses it at once.
         const TScheduleLists& state = to.Window->Lists();
         QCOMPARE(state.FDayAdapter.GetCell(4, 0), "起床");
@@ -265,7 +268,9 @@ private slots:
         QVERIFY(rangDuringImport);
         QVERIFY(!OpenProgress(f));
         QCOMPARE(f.Boxes->Texts("info"),
-                 QStringList{QString::fromUtf8(plans ? "导入计划 1 个，节假日 0 个，调休上班日 0 个，跳过 0 个"
+                 QStringList{QString::fromUtf8(plans ? "导入计划 1 个，节假日 0 个，调休上班日 0 个，跳过 0 个\r"
+                                                       "其中 1 个计划的音乐无法播放：\r"
+                                                       "“午休”的音乐无法播放（找不到音乐文件）：/m/午休.mp3"
                                                      : "导入节假日 1 个，调休上班日 0 个，跳过 0 个")});
         // The lists show what came in.
         if (plans)

@@ -29,7 +29,7 @@ TSinkRecorder::~TSinkRecorder() {
     }
 }
 
-bool TSinkRecorder::Start(const char* source, const QByteArray& server) {
+bool TSinkRecorder::Start(const char* source, const QByteArray& server, bool keepAwake) {
     if (!server.isEmpty())
         FConnection = std::make_unique<TPulseConnection>("velto-test-recorder", server);
     TPulseConnection::TLock lock(*FConnection);
@@ -44,7 +44,9 @@ bool TSinkRecorder::Start(const char* source, const QByteArray& server) {
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr);
     attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(10 * PA_USEC_PER_MSEC, &format));
-    if (pa_stream_connect_record(FStream, source, &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_ADJUST_LATENCY | (keepAwake ? PA_STREAM_NOFLAGS : PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND));
+    if (pa_stream_connect_record(FStream, source, &attr, flags) < 0) {
         return false;
     }
     pa_stream* stream = FStream;

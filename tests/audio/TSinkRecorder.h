@@ -21,8 +21,9 @@ public:
     TSinkRecorder& operator=(const TSinkRecorder&) = delete;
 
     // Connects to the monitor of the sink, on `server` or else the session's own; false when there is no server or
-    // no such source.
-    bool Start(const char* source, const QByteArray& server = {});
+    // no such source. With keepAwake false the recording does not keep the sink from suspending when idle (it then
+    // hears only what the sink plays while something else keeps it running).
+    bool Start(const char* source, const QByteArray& server = {}, bool keepAwake = true);
     // Frames received so far: a mark for "now", late by the recording latency.
     qint64 Frames() const;
     // Interleaved left/right samples from frame `from` to the newest.

@@ -85,6 +85,7 @@ private slots:
     void playsOnTheChosenOutput();
     void missingOutputFallsBackWithOneWarning();
     void volumeActsOnTheChosenOutput();
+    void outputKeptAwakeThroughTheLead();
 
 private:
     bool HaveServer() const { return FRecorder != nullptr; }
@@ -762,6 +763,77 @@ void TestAudio::volumeActsOnTheChosenOutput() {
     // 0x8000 and 0xC000 of 0xFFFF, on the server's scale of 0x10000.
     QCOMPARE(TSinkVolumeGuard::Levels(room.Name()), (QStringList{QStringLiteral("32769"), QStringLiteral("49153")}));
     QCOMPARE(TSinkVolumeGuard::Levels(), defaultLevels);
+}
+
+namespace {
+
+// The state column of `pactl list sinks short` for the sink ("RUNNING", "IDLE", "SUSPENDED"); empty when unknown.
+QString SinkState(const QString& sink) {
+    QByteArray out;
+    if (!Pactl({QStringLiteral("list"), QStringLiteral("sinks"), QStringLiteral("short")}, &out))
+        return {};
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> cells = line.split('\t');
+        if (cells.size() >= 5 && QString::fromUtf8(cells[1]) == sink)
+            return QString::fromUtf8(cells[4]).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+// An output that sleeps when idle (suspend-on-idle, as on PulseAudio and PipeWire, or an HDMI or USB output) is
+// woken by the timed start's silence ahead of the bell, and kept running: at the begin second it is RUNNING and
+// the bell's first 100 ms are heard whole.
+void TestAudio::outputKeptAwakeThroughTheLead() {
+    REQUIRE_SERVER();
+    TExtraSink sink(QStringLiteral("velto_sleepy"), QStringLiteral("Sleepy output"));
+    QVERIFY(sink.Loaded());
+    QByteArray module;
+    QVERIFY(
+        Pactl({QStringLiteral("load-module"), QStringLiteral("module-suspend-on-idle"), QStringLiteral("timeout=1")},
+              &module));
+    const auto unload = qScopeGuard([&module] {
+        Pactl({QStringLiteral("unload-module"), QString::fromUtf8(module).trimmed()});
+    });
+    // A recorder that lets the sink sleep: it hears only what the player's stream keeps awake.
+    TSinkRecorder recorder;
+    QVERIFY(recorder.Start(sink.Monitor().constData(), {}, false));
+    QTRY_COMPARE_WITH_TIMEOUT(SinkState(sink.Name()), QStringLiteral("SUSPENDED"), 10000);
+
+    constexpr int kLeadMs = 5000;
+    FPlayer.SetDevice(sink.Name());
+    FPlayer.SetFileName(kData + QStringLiteral("tone-cbr.mp3"));
+    FPlayer.Open();
+    const qint64 beginWallMs = QDateTime::currentMSecsSinceEpoch() + kLeadMs;
+    FPlayer.PlayIn(kLeadMs);
+    // Awake well before the bell, and running through the rest of the lead to its second.
+    QTRY_COMPARE_WITH_TIMEOUT(SinkState(sink.Name()), QStringLiteral("RUNNING"), 3000);
+    QStringList states;
+    while (QDateTime::currentMSecsSinceEpoch() < beginWallMs + 100) {
+        states << SinkState(sink.Name());
+        QTest::qWait(200);
+    }
+    states.removeDuplicates();
+    QCOMPARE(states, QStringList{QStringLiteral("RUNNING")});
+    QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 10000);
+    QTest::qWait(500);
+
+    const TSoundProfile sound(recorder.Samples(0));
+    QVERIFY(!sound.Runs().isEmpty());
+    const qint64 first = sound.StartOfSound();
+    // On its second: the recording's clock places the first sound within a few tens of milliseconds of it.
+    const double lateMs = recorder.WallMsOfFrame(first) - double(beginWallMs);
+    QVERIFY2(lateMs > -40 && lateMs < 60, qPrintable(QStringLiteral("first sound %1 ms after the begin").arg(lateMs)));
+    // Whole: the first 100 ms sound without a gap, as loud as the tone that follows them.
+    const qint64 tenth = TSinkRecorder::FramesOf(100);
+    QVERIFY(sound.Runs().first().Last - first >= tenth);
+    const double head = sound.Rms(0, first, first + tenth);
+    const double body = sound.Rms(0, first + tenth, first + 10 * tenth);
+    QVERIFY2(head > 0.9 * body, qPrintable(QStringLiteral("first 100 ms at %1, then %2").arg(head).arg(body)));
+    // Nothing of it was rewound away under the recording.
+    for (const auto& [from, to] : recorder.Holes())
+        QVERIFY2(to <= first || from >= first + 10 * tenth, "a hole in the bell's first second");
 }
 
 QTEST_GUILESS_MAIN(TestAudio)

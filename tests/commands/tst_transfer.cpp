@@ -99,6 +99,35 @@ private slots:
         QVERIFY(boxes->Shown().empty());
     }
 
+    // The stored plans whose music cannot play, each file looked at once, and the report's lines for them.
+    void importedMusicProblemsAreListed() {
+        const auto plan = [](const QString& name, const QString& music) {
+            TPlanRecord p;
+            p.PlanName = name;
+            p.MusicUrl = music;
+            return p;
+        };
+        QStringList looked;
+        const QStringList lines =
+            MusicProblemLines({plan("上课", "/m/a.mp3"), plan("下课", "/m/b.mp3"), plan("放学", "/m/a.mp3")},
+                              [&looked](const QString& music) {
+                                  looked << music;
+                                  return music == "/m/a.mp3" ? QStringLiteral("找不到音乐文件") : QString();
+                              });
+        QCOMPARE(looked, (QStringList{"/m/a.mp3", "/m/b.mp3"}));
+        QCOMPARE(lines, (QStringList{"“上课”的音乐无法播放（找不到音乐文件）：/m/a.mp3",
+                                     "“放学”的音乐无法播放（找不到音乐文件）：/m/a.mp3"}));
+        TImportResult result;
+        result.Plans = 3;
+        result.MusicProblems = lines;
+        QCOMPARE(result.Report(),
+                 "导入计划 3 个，节假日 0 个，调休上班日 0 个，跳过 0 个\r其中 2 个计划的音乐无法播放：\r" +
+                     lines.join("\r"));
+        result.MusicProblems.clear();
+        result.MusicUnchecked = true;
+        QVERIFY(result.Report().endsWith("\r音乐文件检查超时，未能列出无法播放的音乐"));
+    }
+
     void badRowsAreReportedByPositionAndLeftOut_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("problem");

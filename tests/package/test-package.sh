@@ -65,6 +65,15 @@ for size in 16 22 24 32 48 64 128 256; do
         grep -q "PNG image data, $size x $size," || fail "no $size px icon"
 done
 [ "$("$program" --version)" = "Velto定时播放音乐软件 $version" ] || fail "--version: $("$program" --version)"
+# The wake alarm helper and the polkit action that lets pkexec start it; a bad time is refused before anything is
+# written (a valid one would set this machine's RTC, so none is tried here).
+helper=/usr/libexec/veltoTimingPlayMusic/velto-wakealarm
+[ -x "$helper" ] || fail "no wake alarm helper at $helper"
+grep -q "<annotate key=\"org.freedesktop.policykit.exec.path\">$helper</annotate>" \
+    "/usr/share/polkit-1/actions/$appId.wakealarm.policy" || fail "no polkit action for $helper"
+rc=0
+"$helper" set tomorrow 2>/dev/null || rc=$?
+[ $rc -eq 2 ] || fail "the helper took a bad time (exit $rc)"
 
 step "first start by an ordinary user"
 home=$T/home

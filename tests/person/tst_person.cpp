@@ -318,12 +318,43 @@ private slots:
         const quint64 editor = Window("添加: 每天定时播放");
         QVERIFY(editor);
         const QRect at = TPersonSession::Geometry(editor);
-        TPersonSession::Click(at.topLeft() + QPoint(5 + 524 + 15, 100 + 29 + 13)); // the folder button
+        TPersonSession::Click(at.topLeft() + QPoint(5 + 410 + 15, 100 + 29 + 13)); // the folder button
         const quint64 dialog = Window("选择音乐文件", {}, "file-dialog");
         QVERIFY(dialog);
         TPersonSession::Focus(dialog);
         TPersonSession::Keys({"Escape"});
         QVERIFY(S().WaitForWindowCount(2));
+        TPersonSession::Focus(editor);
+        TPersonSession::Keys({"Escape"});
+        QVERIFY(S().WaitForWindowCount(1));
+    }
+
+    // 试听 beside the editor's music field, clicked: its countdown shows beside it, and 停止 (the same button)
+    // ends it.
+    void theEditorsTestListeningShowsItsCountdown() {
+        GoToTab(1);
+        TPersonSession::DoubleClick(FScreen.Empty());
+        const quint64 editor = Window("添加: 每天定时播放");
+        QVERIFY(editor);
+        const QPoint origin = TPersonSession::Geometry(editor).topLeft();
+        TPersonSession::Click(origin + QPoint(5 + 88 + 100, 100 + 30 + 12)); // the music field
+        TPersonSession::Type(QStringLiteral(VELTO_TEST_DATA_DIR "/tone-2900ms.mp3"));
+        const QPoint button = origin + QPoint(5 + 446 + 25, 100 + 29 + 13);
+        // Dark pixels of text where the countdown stands.
+        const auto countdownShows = [editor] {
+            const QImage shot = TPersonSession::Shoot(editor, "editor-test-listening-now");
+            for (int y = 100 + 31; y < 100 + 31 + 22; ++y)
+                for (int x = 5 + 500; x < 5 + 500 + 64; ++x)
+                    if (qGray(shot.pixel(x, y)) < 100)
+                        return true;
+            return false;
+        };
+        QVERIFY(!countdownShows());
+        TPersonSession::Click(button);
+        QVERIFY(QTest::qWaitFor(countdownShows, 3000));
+        TPersonSession::Shoot(editor, "editor-test-listening");
+        TPersonSession::Click(button);
+        QVERIFY(QTest::qWaitFor([&] { return !countdownShows(); }, 3000));
         TPersonSession::Focus(editor);
         TPersonSession::Keys({"Escape"});
         QVERIFY(S().WaitForWindowCount(1));

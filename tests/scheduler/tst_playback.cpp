@@ -469,32 +469,43 @@ private slots:
     }
 
     void aPlanAboutToBeginIsPreparedAndTakenOver_data() {
+        QTest::addColumn<int>("leadSeconds");
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<QString>("tooEarly");
         QTest::addColumn<QString>("prepareAt");
         QTest::addColumn<QString>("playIn");
         QTest::addColumn<QString>("stopIn");
-        // Two seconds ahead, and a second more for each started second of delay compensation.
-        QTest::newRow("no compensation") << 0 << "07:59:57"
+        // The output lead ahead, and a second more for each started second of delay compensation.
+        QTest::newRow("no compensation") << 2 << 0 << "07:59:57"
                                          << "07:59:58"
                                          << "play in 1500"
                                          << "stop in 2699995";
-        QTest::newRow("1 s compensation") << 1000 << "07:59:56"
+        QTest::newRow("1 s compensation") << 2 << 1000 << "07:59:56"
                                           << "07:59:57"
                                           << "play in 1500"
                                           << "stop in 2698995";
-        QTest::newRow("1.2 s compensation") << 1200 << "07:59:55"
+        QTest::newRow("1.2 s compensation") << 2 << 1200 << "07:59:55"
                                             << "07:59:56"
                                             << "play in 2300"
                                             << "stop in 2698795";
+        QTest::newRow("the default lead keeps the output awake 5 s") << 5 << 0 << "07:59:54"
+                                                                     << "07:59:55"
+                                                                     << "play in 4500"
+                                                                     << "stop in 2699995";
+        QTest::newRow("a long lead with compensation") << 10 << 1000 << "07:59:48"
+                                                       << "07:59:49"
+                                                       << "play in 9500"
+                                                       << "stop in 2698995";
     }
     void aPlanAboutToBeginIsPreparedAndTakenOver() {
+        QFETCH(int, leadSeconds);
         QFETCH(int, delayMs);
         QFETCH(QString, tooEarly);
         QFETCH(QString, prepareAt);
         QFETCH(QString, playIn);
         QFETCH(QString, stopIn);
         TSchedulerFixture f;
+        f.Playback.SetOutputLead(leadSeconds);
         f.Playback.SetOutputDelay(delayMs);
         f.AddPlan(kPlanTypeDay, QStringLiteral("上课"), kEveryDay, QStringLiteral("08:00:00"),
                   QStringLiteral("08:45:00"));
@@ -680,6 +691,23 @@ private slots:
         f.Playback.MusicTick();
         QCOMPARE(f.State.RemainingTime, QStringLiteral("00:00:02"));
         QCOMPARE(f.Player.Mode(), TMPModes::Playing);
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("0"));
+
+        // An editor's test listening is counted down and closes at 00:00:00, logging nothing.
+        f.Playback.TestListen(QStringLiteral("/m/test.mp3"), true);
+        QCOMPARE(f.Playback.CountedTestMusic(), QStringLiteral("/m/test.mp3"));
+        for (const char* remaining : {"00:00:01", "00:00:00"}) {
+            f.Playback.MusicTick();
+            QCOMPARE(f.State.RemainingTime, QString::fromLatin1(remaining));
+            QCOMPARE(f.Player.Mode(), TMPModes::Playing);
+        }
+        f.Playback.MusicTick();
+        QCOMPARE(f.Player.Calls.last(), QStringLiteral("close"));
+        QVERIFY(f.Playback.CountedTestMusic().isEmpty());
+        QVERIFY(!f.State.StopEnabled && !f.State.MusicTimerEnabled());
+        // The list menus' test listening after it is uncounted again.
+        f.Playback.TestListen(QStringLiteral("/m/test.mp3"));
+        QVERIFY(f.Playback.CountedTestMusic().isEmpty());
         QCOMPARE(f.Folder.Dump(QStringLiteral("select count(*) from tb_Log")), QStringLiteral("0"));
     }
 

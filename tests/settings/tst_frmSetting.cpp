@@ -1,4 +1,5 @@
 #include "SettingsTestFolder.h"
+#include "IniHelper.h"
 #include "uExtraSink.h"
 #include "uFindChild.h"
 #include "uFixedClock.h"
@@ -90,6 +91,7 @@ private slots:
     void outputChoiceSaved_data();
     void outputChoiceSaved();
     void noServerListsOnlyTheDefault();
+    void machineRowsSavedAndWakeStateShown();
 
 private:
     template <typename T> T* Find(const QString& name) { return ::Find<T>(FForm.get(), name); }
@@ -128,8 +130,9 @@ void TestFrmSetting::cleanup() {
 
 QStringList TestFrmSetting::CheckedBoxes() {
     QStringList checked;
+    // The switches a person sets; the machine's guards (on by default) are looked at on their own.
     for (const QCheckBox* box : FForm->findChildren<QCheckBox*>())
-        if (box->isChecked())
+        if (box->isChecked() && box->objectName() != u"chkSleepInhibit"_s && box->objectName() != u"chkWakeAlarm"_s)
             checked << box->objectName();
     checked.sort();
     return checked;
@@ -155,7 +158,11 @@ void TestFrmSetting::saveWritesEveryKey_data() {
                                                              u"RestTime2=00:00:05"_s,
                                                              u"RestTime3=00:00:06"_s,
                                                              u"OutputDevice="_s,
-                                                             u"OutputDelay=0"_s};
+                                                             u"OutputDelay=0"_s,
+                                                             u"OutputLead=5"_s,
+                                                             u"SleepInhibit=-1"_s,
+                                                             u"WakeAlarm=-1"_s,
+                                                             u"WakeLead=5"_s};
     QTest::newRow("some on") << QStringList{u"chkAutorun"_s, u"chkCatchUp"_s, u"chkShutdown2"_s, u"chkRestart1"_s,
                                             u"chkRestart3"_s}
                              << QStringList{u"[Main]"_s,
@@ -174,7 +181,11 @@ void TestFrmSetting::saveWritesEveryKey_data() {
                                             u"RestTime2=00:00:05"_s,
                                             u"RestTime3=00:00:06"_s,
                                             u"OutputDevice="_s,
-                                            u"OutputDelay=0"_s};
+                                            u"OutputDelay=0"_s,
+                                            u"OutputLead=5"_s,
+                                            u"SleepInhibit=-1"_s,
+                                            u"WakeAlarm=-1"_s,
+                                            u"WakeLead=5"_s};
 }
 
 void TestFrmSetting::saveWritesEveryKey() {
@@ -213,12 +224,17 @@ void TestFrmSetting::readsAnyCaseCrlfFile() {
              saved.constData());
     QVERIFY(saved.endsWith("[Other]\r\nKeep=1\r\n"));
     QCOMPARE(saved.count("\r\n"), saved.count('\n'));
-    QCOMPARE(FFolder->ReadLines(FFolder->ConfigPath()).size(), 1 + 16 + 2);
+    QCOMPARE(FFolder->ReadLines(FFolder->ConfigPath()).size(), 1 + 20 + 2);
 }
 
 void TestFrmSetting::noFileGivesDefaults() {
     FForm->ShowSettings();
     QCOMPARE(CheckedBoxes(), QStringList());
+    // The machine is kept awake for its bells unless told otherwise.
+    QVERIFY(Check(QStringLiteral("chkSleepInhibit"))->isChecked());
+    QVERIFY(Check(QStringLiteral("chkWakeAlarm"))->isChecked());
+    QCOMPARE(Find<QSpinBox>(QStringLiteral("edtWakeLead"))->value(), 5);
+    QCOMPARE(Find<QSpinBox>(QStringLiteral("edtOutputLead"))->value(), 5);
     for (const QString& name : kSwitches) {
         QCOMPARE(Picker(name)->time(), QTime(0, 0, 0));
         QCOMPARE(Picker(name)->text(), QStringLiteral("00:00:00"));
@@ -253,6 +269,9 @@ void TestFrmSetting::resetThenCloseChangesNothing() {
     FForm->ShowSettings();
     Click(QStringLiteral("btnReset"));
     QCOMPARE(CheckedBoxes(), QStringList());
+    // 全部取消 cancels the timed switches; it leaves the machine's own guards alone.
+    QVERIFY(Check(QStringLiteral("chkSleepInhibit"))->isChecked());
+    QVERIFY(Check(QStringLiteral("chkWakeAlarm"))->isChecked());
     QVERIFY(!Picker(QStringLiteral("Shutdown3"))->isEnabled());
     QCOMPARE(Picker(QStringLiteral("Shutdown3"))->time(), QTime(22, 30, 0));
     Click(QStringLiteral("btnClose"));
@@ -512,7 +531,8 @@ void TestFrmSetting::outputChoiceSaved() {
 
     Click(QStringLiteral("btnSave"));
     // Keys already in the file are rewritten where they stand, so only the set of lines counts.
-    QStringList lines = FFolder->ReadLines(FFolder->ConfigPath()).filter(QRegularExpression(QStringLiteral("^Output")));
+    QStringList lines =
+        FFolder->ReadLines(FFolder->ConfigPath()).filter(QRegularExpression(QStringLiteral("^OutputDe")));
     lines.sort();
     saved.sort();
     QCOMPARE(lines, saved);
@@ -542,6 +562,34 @@ void TestFrmSetting::noServerListsOnlyTheDefault() {
 int RunFrmSettingTests(int argc, char** argv) {
     TestFrmSetting test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void TestFrmSetting::machineRowsSavedAndWakeStateShown() {
+    QString wake = QStringLiteral("下次自动开机：2016-03-29 07:55:00");
+    bool failed = false;
+    FForm->SetWakeStatus([&wake] { return wake; }, [&failed] { return failed; });
+    FForm->ShowSettings();
+    auto* status = Find<QLabel>(QStringLiteral("lblWakeStatus"));
+    QCOMPARE(status->text(), wake);
+    QVERIFY(status->styleSheet().isEmpty());
+
+    Click(QStringLiteral("chkSleepInhibit"));
+    Click(QStringLiteral("chkWakeAlarm"));
+    QVERIFY(!Find<QSpinBox>(QStringLiteral("edtWakeLead"))->isEnabled());
+    Find<QSpinBox>(QStringLiteral("edtOutputLead"))->setValue(12);
+    // The box holds the wake lead to its range: at least a minute.
+    Find<QSpinBox>(QStringLiteral("edtWakeLead"))->setValue(0);
+    wake = QStringLiteral("未能设置自动开机：找不到自动开机助手程序：/usr/libexec/x");
+    failed = true;
+    Click(QStringLiteral("btnSave"));
+    // After a save the line says what is true now, plainly, in the alert colour.
+    QCOMPARE(status->text(), wake);
+    QVERIFY(status->styleSheet().contains(QStringLiteral("#c00000")));
+    const TIniFile ini(kConfigFile);
+    QVERIFY(!ReadSleepInhibitSetting(ini));
+    QVERIFY(!ReadWakeAlarmSetting(ini));
+    QCOMPARE(ReadWakeLeadSetting(ini), kMinWakeLeadMinutes);
+    QCOMPARE(ReadOutputLeadSetting(ini), 12);
 }
 
 #include "tst_frmSetting.moc"
