@@ -7,8 +7,9 @@
 #include "uEditorHelper.h"
 #include "uListViews.h"
 #include "uMessages.h"
+#include "uPlanStore.h"
 #include "uRecords.h"
-#include "uRecords.h"
+#include "uSoundRow.h"
 #include "uVirtualTreeHelper.h"
 
 #include "uWindowKeys.h"
@@ -73,6 +74,8 @@ TfrmEditMaster::TfrmEditMaster(TEditorContext& context, QWidget* mainWindow, con
     FormCreate();
 }
 
+TfrmEditMaster::~TfrmEditMaster() = default;
+
 void TfrmEditMaster::CreateControls() {
     gbTime = MakeControl<QGroupBox>(this, QStringLiteral("gbTime"), 5, 5, 570, 90);
     gbTime->setTitle(QStringLiteral("定时信息"));
@@ -128,6 +131,8 @@ void TfrmEditMaster::CreateControls() {
     lbl1 = MakeControl<QLabel>(gbLimitDate, QStringLiteral("lbl1"), 240, 31, 20, 22);
     lbl1->setText(QStringLiteral("至"));
     deLimitEndDate = MakeDateBox(gbLimitDate, QStringLiteral("deLimitEndDate"), 265, 30, QDate());
+
+    FSoundRow = std::make_unique<TSoundRow>(this, 397);
 
     lblMsg = MakeHintLine(this, 10, 430, 380);
     btnOK = MakeControl<QPushButton>(this, QStringLiteral("btnOK"), 400, 428, 80, 28);
@@ -187,9 +192,9 @@ void TfrmEditMaster::CreatePlanNameBox() {
 void TfrmEditMaster::SetTabOrderFromName(std::initializer_list<QWidget*> dayControls) {
     QList<QWidget*> chain{edtPlanName};
     chain << QList<QWidget*>(dayControls);
-    chain << QList<QWidget*>{edtMusicUrl,      btnSelectFile,  btnTestListen, cbbBeginHour, cbbBeginMinute,
-                             cbbBeginSecond,   cbbEndHour,     cbbEndMinute,  cbbEndSecond, chkLimitDate,
-                             deLimitBeginDate, deLimitEndDate, btnOK,         btnCancel};
+    chain << QList<QWidget*>{edtMusicUrl, btnSelectFile, btnTestListen, cbbBeginHour, cbbBeginMinute,   cbbBeginSecond,
+                             cbbEndHour,  cbbEndMinute,  cbbEndSecond,  chkLimitDate, deLimitBeginDate, deLimitEndDate};
+    chain << FSoundRow->TabChain() << QList<QWidget*>{btnOK, btnCancel};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
     // The chain is a ring; where it starts is the window's first focus.
@@ -245,6 +250,10 @@ bool TfrmEditMaster::LoadCommonFields(const TPlanRecord& plan, bool withLimitRan
     FBeginTime = plan.BeginTime;
     FEndTime = plan.EndTime;
     FMusicUrl = plan.MusicUrl;
+    // The lists show no sound settings: they are read from the stored plan (one gone meanwhile shows the defaults,
+    // and its save reports that it is gone).
+    FSound = ReadPlanSound(plan.ID).value_or(TPlanSound{});
+    FSoundRow->SetSound(FSound);
     if (withLimitRange) {
         FLimitBeginDate = plan.LimitBeginDate;
         FLimitEndDate = plan.LimitEndDate;
@@ -298,6 +307,7 @@ bool TfrmEditMaster::CheckMusicAndTimes() {
         return false;
     }
     FMusicUrl = musicUrl;
+    FSound = FSoundRow->Sound();
     FBeginTime = BeginTimeText();
     FEndTime = EndTimeText();
     if (!(TimeOf(FEndTime) > TimeOf(FBeginTime))) {

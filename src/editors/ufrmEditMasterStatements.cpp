@@ -12,6 +12,11 @@ const QString kNameExists = QStringLiteral("提示: 此计划名称已存在: ")
 const QString kUpdateFailed = QStringLiteral("提示: 修改失败！");
 } // namespace
 
+QVariantList TfrmEditMaster::SoundParams() const {
+    const QStringList texts = PlanSoundTexts(FSound);
+    return QVariantList(texts.begin(), texts.end());
+}
+
 bool TfrmEditMaster::PlanNameExists(const QString& planType, const QString& planName, const QString& exceptId) {
     QStringList sql = {
         QStringLiteral(" select PlanName "),      QStringLiteral(" from tb_Plan "),
@@ -36,11 +41,13 @@ bool TfrmEditMaster::InsertPlan(const QString& planType) {
                                          QStringLiteral("(PlanType,       Status, "),
                                          QStringLiteral(" PlanName,       PlayDate, "),
                                          QStringLiteral(" BeginTime,      EndTime,  MusicUrl ,"),
-                                         QStringLiteral(" LimitBeginDate, LimitEndDate )"),
-                                         QStringLiteral(" values(?,?,?,?,?,?,?,?,?)"),
+                                         QStringLiteral(" LimitBeginDate, LimitEndDate,"),
+                                         QStringLiteral(" FadeIn,         FadeOut,      Volume )"),
+                                         QStringLiteral(" values(?,?,?,?,?,?,?,?,?,?,?,?)"),
                                      }),
-                                     {planType, kStatusEnabled, FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl,
-                                      FLimitBeginDate, FLimitEndDate});
+                                     TSqlParams{planType, kStatusEnabled, FPlanName, FPlayDate, FBeginTime, FEndTime,
+                                                FMusicUrl, FLimitBeginDate, FLimitEndDate} +
+                                         SoundParams());
     if (!stored) {
         lblMsg->setText(QStringLiteral("提示: 添加失败！"));
         return false;
@@ -71,19 +78,23 @@ bool TfrmEditMaster::UpdatePlan(const QString& planType, const QString& planId) 
         lblMsg->setText(kNameExists + QString(FPlanName).remove(QLatin1Char('\'')));
         return false;
     }
-    const bool written = UpdateRecord(
-        JoinSql({
-            QStringLiteral(" update tb_Plan set "),
-            QStringLiteral(" PlanName =?"),
-            QStringLiteral(",PlayDate =?"),
-            QStringLiteral(",BeginTime =?"),
-            QStringLiteral(",EndTime =?"),
-            QStringLiteral(",MusicUrl =?"),
-            QStringLiteral(",LimitBeginDate =?"),
-            QStringLiteral(",LimitEndDate =?"),
-            QStringLiteral(" where ID =?"),
-        }),
-        {FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate, FLimitEndDate, id.toLongLong()});
+    const bool written =
+        UpdateRecord(JoinSql({
+                         QStringLiteral(" update tb_Plan set "),
+                         QStringLiteral(" PlanName =?"),
+                         QStringLiteral(",PlayDate =?"),
+                         QStringLiteral(",BeginTime =?"),
+                         QStringLiteral(",EndTime =?"),
+                         QStringLiteral(",MusicUrl =?"),
+                         QStringLiteral(",LimitBeginDate =?"),
+                         QStringLiteral(",LimitEndDate =?"),
+                         QStringLiteral(",FadeIn =?"),
+                         QStringLiteral(",FadeOut =?"),
+                         QStringLiteral(",Volume =?"),
+                         QStringLiteral(" where ID =?"),
+                     }),
+                     TSqlParams{FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate, FLimitEndDate} +
+                         SoundParams() + TSqlParams{id.toLongLong()});
     if (!written) {
         lblMsg->setText(kUpdateFailed);
         return false;

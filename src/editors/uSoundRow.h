@@ -1,0 +1,26 @@
+#pragma once
+
+#include "uRecords.h"
+
+#include <QList>
+
+class QLabel;
+class QSpinBox;
+class QWidget;
+
+// The 高级 row of the plan editors, under 限制日期: how the plan's music sounds (淡入, 淡出 in seconds, 音量 in
+// percent of the file's level). Its defaults play the file as it is, as plans played before the row existed.
+struct TSoundRow {
+    // Makes the row's controls in `window` at `top`.
+    TSoundRow(QWidget* window, int top);
+
+    TPlanSound Sound() const;
+    void SetSound(const TPlanSound& sound);
+    // The row's inputs, in tab order.
+    QList<QWidget*> TabChain() const;
+
+    QLabel* lblAdvanced = nullptr;
+    QSpinBox* speFadeIn = nullptr;
+    QSpinBox* speFadeOut = nullptr;
+    QSpinBox* speVolume = nullptr;
+};
