@@ -57,8 +57,16 @@ public:
     // The sound heard ends ms from now, wherever the music is then; Mode() is Stopped once it has ended.
     // Nothing when nothing is open.
     virtual void StopIn(qint32 ms) = 0;
-    // Stops the sound at once; nothing when nothing is open.
+    // Stops the sound at once; nothing when nothing is open. Music set aside by Hold stays so.
     virtual void Close() = 0;
+    // Sets the open music aside, paused where it is (its timed end still placed), and leaves the player with
+    // nothing open, free to open other music: a bell before music. Music set aside earlier is closed.
+    virtual void Hold() = 0;
+    // Closes what is open and takes the music set aside back, still paused; Resume goes on where it was. Nothing
+    // when none is set aside.
+    virtual void TakeBack() = 0;
+    // Closes the music set aside, if any.
+    virtual void CloseHeld() = 0;
     virtual TMPModes Mode() const = 0;
     // Length of the open music in milliseconds; 0 when nothing is open; kLengthPending until measured, and for
     // music that failed before it was measured.

@@ -743,6 +743,7 @@ TPulseMediaPlayer::TPulseMediaPlayer() : FConnection(std::make_shared<TPulseConn
 
 TPulseMediaPlayer::~TPulseMediaPlayer() {
     Close();
+    CloseHeld();
 }
 
 void TPulseMediaPlayer::Open() {
@@ -848,10 +849,34 @@ void TPulseMediaPlayer::StopIn(qint32 ms) {
 
 void TPulseMediaPlayer::Close() {
     FRequested = TMPModes::NotReady;
+    CloseTrack(std::move(FTrack));
+}
+
+void TPulseMediaPlayer::Hold() {
+    CloseHeld();
     if (!FTrack)
         return;
+    Cork(true);
+    FHeld = std::move(FTrack);
+    FRequested = TMPModes::NotReady;
+}
+
+void TPulseMediaPlayer::TakeBack() {
+    if (!FHeld)
+        return;
+    Close();
+    FTrack = std::move(FHeld);
+    FRequested = TMPModes::Paused;
+}
+
+void TPulseMediaPlayer::CloseHeld() {
+    CloseTrack(std::move(FHeld));
+}
+
+void TPulseMediaPlayer::CloseTrack(std::shared_ptr<TTrack> track) {
+    if (!track)
+        return;
     // The decoder and the scan stop at their next read; one that waits on a hung file is left to end by itself.
-    const std::shared_ptr<TTrack> track = std::move(FTrack);
     {
         std::lock_guard<std::mutex> lock(track->BufferLock);
         track->Cancelled = true;

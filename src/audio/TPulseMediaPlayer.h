@@ -37,6 +37,9 @@ public:
     void PlayIn(qint32 ms) override;
     void StopIn(qint32 ms) override;
     void Close() override;
+    void Hold() override;
+    void TakeBack() override;
+    void CloseHeld() override;
     TMPModes Mode() const override;
     qint32 Length() const override;
     QString Failure() const override;
@@ -47,6 +50,7 @@ public:
 
 private:
     void Cork(bool cork);
+    void CloseTrack(std::shared_ptr<TTrack> track);
     // Asks for the start; it happens now when the stream is there, else as soon as the decoder has made it.
     void Start();
 
@@ -55,6 +59,8 @@ private:
     TOutputChoice FOutput;
     TSoundShape FShape;
     std::shared_ptr<TTrack> FTrack;
+    // Music set aside by Hold, corked in its own stream.
+    std::shared_ptr<TTrack> FHeld;
     // What the caller asked for; the stream itself reports when the music has played out.
     TMPModes FRequested = TMPModes::NotReady;
 };

@@ -2,6 +2,7 @@
 
 #include "uWindowHelpers.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QSpinBox>
 
@@ -37,19 +38,23 @@ TSoundRow::TSoundRow(QWidget* window, int top) {
     speFadeIn->setToolTip(fadeHint);
     speFadeOut->setToolTip(fadeHint);
     speVolume->setToolTip(QStringLiteral("本计划的音量（音乐文件原音量的百分比），不改变系统音量"));
+    chkPriority = MakeControl<QCheckBox>(window, QStringLiteral("chkPriority"), 415, top + 1, 70, 22);
+    chkPriority->setText(QStringLiteral("优先"));
+    chkPriority->setToolTip(QStringLiteral("到时打断正在播放的计划，本计划播完后原计划从打断处继续"));
     SetSound(TPlanSound{});
 }
 
 TPlanSound TSoundRow::Sound() const {
-    return {speFadeIn->value(), speFadeOut->value(), speVolume->value()};
+    return {speFadeIn->value(), speFadeOut->value(), speVolume->value(), chkPriority->isChecked()};
 }
 
 void TSoundRow::SetSound(const TPlanSound& sound) {
     speFadeIn->setValue(sound.FadeInSeconds);
     speFadeOut->setValue(sound.FadeOutSeconds);
     speVolume->setValue(sound.VolumePercent);
+    chkPriority->setChecked(sound.Priority);
 }
 
 QList<QWidget*> TSoundRow::TabChain() const {
-    return {speFadeIn, speFadeOut, speVolume};
+    return {speFadeIn, speFadeOut, speVolume, chkPriority};
 }

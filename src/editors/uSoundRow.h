@@ -4,12 +4,14 @@
 
 #include <QList>
 
+class QCheckBox;
 class QLabel;
 class QSpinBox;
 class QWidget;
 
 // The 高级 row of the plan editors, under 限制日期: how the plan's music sounds (淡入, 淡出 in seconds, 音量 in
-// percent of the file's level). Its defaults play the file as it is, as plans played before the row existed.
+// percent of the file's level) and whether it interrupts music that plays (优先). Its defaults play the file as it
+// is, queued, as plans played before the row existed.
 struct TSoundRow {
     // Makes the row's controls in `window` at `top`.
     TSoundRow(QWidget* window, int top);
@@ -23,4 +25,5 @@ struct TSoundRow {
     QSpinBox* speFadeIn = nullptr;
     QSpinBox* speFadeOut = nullptr;
     QSpinBox* speVolume = nullptr;
+    QCheckBox* chkPriority = nullptr;
 };

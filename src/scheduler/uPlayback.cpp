@@ -44,6 +44,12 @@ void TPlayback::CheckPlaying() {
         const TRun* run = FSchedule.Run(*FRunSeq);
         if (run && run->Paused && Ended(*run))
             FinishRun(run->Seq, kStatusUserStopped);
+        else if (run && !FHeldSeq)
+            InterruptFor(*run);
+        return;
+    }
+    if (FHeldSeq) {
+        GoOnAfterPriority();
         return;
     }
     if (FSchedule.QueueEmpty())
@@ -91,6 +97,72 @@ void TPlayback::StartRun(const TRun& run) {
     // the countdown's ticks.
     if (const QString failure = FPlayer.Failure(); !failure.isEmpty())
         MusicFailed(failure);
+}
+
+const TRun* TPlayback::WaitingPriorityRun() const {
+    for (const TRun& run : FSchedule.Queue())
+        if (run.Status == TRunStatus::Waiting && run.Plan.Sound.Priority && !Ended(run))
+            return &run;
+    return nullptr;
+}
+
+void TPlayback::InterruptFor(const TRun& playing) {
+    // Two 优先 runs at once queue behind each other as any runs do.
+    if (playing.Plan.Sound.Priority)
+        return;
+    const TRun* bell = WaitingPriorityRun();
+    if (!bell)
+        return;
+    const TRun next = *bell;
+    FPlayer.Hold();
+    FHeldSeq = playing.Seq;
+    FHeld = {FSchedule.AllTime, FSchedule.RemainingTime, FLastMusic, FLastShape, FLengthPending, FPendingTicks};
+    FInterruptedBy[playing.Seq] << next.Plan.PlanName;
+    FRunSeq.reset();
+    StartRun(next);
+}
+
+void TPlayback::GoOnAfterPriority() {
+    if (const TRun* bell = WaitingPriorityRun()) {
+        const TRun next = *bell;
+        StartRun(next);
+        return;
+    }
+    const quint64 seq = *FHeldSeq;
+    FHeldSeq.reset();
+    const TRun* run = FSchedule.Run(seq);
+    if (!run) {
+        FPlayer.CloseHeld();
+        return;
+    }
+    FPlayer.TakeBack();
+    FRunSeq = seq;
+    FLastMusic = FHeld.LastMusic;
+    FLastShape = FHeld.LastShape;
+    FLengthPending = FHeld.LengthPending;
+    FPendingTicks = FHeld.PendingTicks;
+    FSchedule.RemainingPlan = run->Plan.EndTime;
+    FSchedule.AllTime = FHeld.AllTime;
+    FSchedule.RemainingTime = FHeld.RemainingTime;
+    if (Ended(*run)) {
+        // Its end time came while the 优先 runs played: it sounded until then but for them.
+        FinishRun(seq, run->Paused ? kStatusUserStopped : kStatusDone);
+        return;
+    }
+    if (run->Paused) {
+        FSchedule.SetButtons(true, false, false);
+        return;
+    }
+    // Its countdown was held with it, and its end is still placed in the player.
+    FPlayer.Resume();
+    FSchedule.SetMusicTimerEnabled(true);
+    FSchedule.SetButtons(false, true, true);
+}
+
+void TPlayback::StopAll() {
+    if (FHeldSeq)
+        FinishRun(*FHeldSeq, kStatusUserStopped);
+    StopMusic();
 }
 
 void TPlayback::MusicFailed(const QString& text) {
@@ -283,8 +355,17 @@ void TPlayback::FinishRun(quint64 seq, const QString& outcome, const QString& re
         FRunSeq.reset();
         CloseMusic();
     }
+    if (FHeldSeq == seq) {
+        FHeldSeq.reset();
+        FPlayer.CloseHeld();
+    }
     FSchedule.RemoveRun(seq);
-    FRunLog.LogRun(run.Plan, outcome, run.Kind == TPlanKind::Once, reason);
+    QString why = reason;
+    if (const QStringList bells = FInterruptedBy.take(seq); !bells.isEmpty()) {
+        const QString interrupted = QStringLiteral("播放中被优先计划“%1”打断").arg(bells.join(QStringLiteral("”“")));
+        why = why.isEmpty() ? interrupted : why + QStringLiteral("；") + interrupted;
+    }
+    FRunLog.LogRun(run.Plan, outcome, run.Kind == TPlanKind::Once, why);
     FSchedule.RunLogged();
 }
 
@@ -293,9 +374,11 @@ void TPlayback::StopRun(quint64 seq) {
 }
 
 void TPlayback::TestListen(const QString& musicUrl, bool counted) {
-    // The run whose music this replaces did not sound to its end.
+    // The run whose music this replaces did not sound to its end, nor one set aside for a 优先 run.
     if (FRunSeq)
         FinishRun(*FRunSeq, kStatusUserStopped);
+    if (FHeldSeq)
+        FinishRun(*FHeldSeq, kStatusUserStopped);
     FPrepared.clear();
     // The file as it is: a test listening is about the music, not a plan's level.
     StartMusic(musicUrl, false, TSoundShape{});

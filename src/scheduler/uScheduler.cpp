@@ -182,7 +182,7 @@ QString TScheduler::AlertDetails() const {
 
 void TScheduler::Shutdown() {
     RunUnattended(kPlaybackSource, [this] {
-        FPlayback.StopMusic();
+        FPlayback.StopAll();
         FRunLog.WritePending();
     });
 }

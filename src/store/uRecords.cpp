@@ -74,11 +74,11 @@ int NumberIn(const QStringList& texts, qsizetype at, int low, int high, int fall
 TPlanSound PlanSoundOf(const QStringList& texts) {
     const TPlanSound none;
     return {NumberIn(texts, 0, 0, kMaxFadeSeconds, none.FadeInSeconds),
-            NumberIn(texts, 1, 0, kMaxFadeSeconds, none.FadeOutSeconds),
-            NumberIn(texts, 2, 0, 100, none.VolumePercent)};
+            NumberIn(texts, 1, 0, kMaxFadeSeconds, none.FadeOutSeconds), NumberIn(texts, 2, 0, 100, none.VolumePercent),
+            NumberIn(texts, 3, 0, 1, 0) == 1};
 }
 
 QStringList PlanSoundTexts(const TPlanSound& sound) {
     return {QString::number(sound.FadeInSeconds), QString::number(sound.FadeOutSeconds),
-            QString::number(sound.VolumePercent)};
+            QString::number(sound.VolumePercent), QString::number(sound.Priority ? 1 : 0)};
 }

@@ -37,18 +37,20 @@ inline const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 inline const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 inline const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// How a plan's music sounds (tb_Plan's columns of schema version 4). The defaults are how every plan sounded
-// before they existed: at the level of the file, starting and stopping dead.
+// How a plan's music sounds and gives way (tb_Plan's columns of schema version 4). The defaults are how every plan
+// sounded before they existed: at the level of the file, starting and stopping dead, queued behind a run that plays.
 struct TPlanSound {
     int FadeInSeconds = 0;
     int FadeOutSeconds = 0;
     int VolumePercent = 100;
+    // 优先: falling due while another run plays, it pauses that run, plays, and lets it go on.
+    bool Priority = false;
     bool operator==(const TPlanSound&) const = default;
 };
 inline constexpr int kMaxFadeSeconds = 60;
 // tb_Plan's sound columns, in TPlanSound's order.
 inline const QStringList kPlanSoundColumns = {QStringLiteral("FadeIn"), QStringLiteral("FadeOut"),
-                                              QStringLiteral("Volume")};
+                                              QStringLiteral("Volume"), QStringLiteral("Priority")};
 // The sound settings of the stored texts of kPlanSoundColumns: each one that is no number in its range reads as
 // its default, so a row damaged by hand still sounds as plans did before.
 TPlanSound PlanSoundOf(const QStringList& texts);

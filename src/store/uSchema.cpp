@@ -36,7 +36,8 @@ const std::vector<TMigration>& Migrations() {
              AddMissingColumns(db, QStringLiteral("tb_Plan"),
                                {{QStringLiteral("FadeIn"), QStringLiteral("TEXT DEFAULT '0'")},
                                 {QStringLiteral("FadeOut"), QStringLiteral("TEXT DEFAULT '0'")},
-                                {QStringLiteral("Volume"), QStringLiteral("TEXT DEFAULT '100'")}});
+                                {QStringLiteral("Volume"), QStringLiteral("TEXT DEFAULT '100'")},
+                                {QStringLiteral("Priority"), QStringLiteral("TEXT DEFAULT '0'")}});
          }},
     };
     return migrations;

@@ -603,6 +603,118 @@ private slots:
         QVERIFY(f.Player.Calls.contains(QStringLiteral("open /music/test.mp3")));
     }
 
+    // 优先: a bell that falls due while music plays sets the music aside (its place and countdown kept), plays,
+    // and the music goes on afterwards; both are logged as they sounded.
+    static void AddMusicAndBell(TSchedulerFixture& f, const QString& musicEnd = QStringLiteral("08:45:00")) {
+        f.AddPlan(kPlanTypeDay, QStringLiteral("课间音乐"), kEveryDay, QStringLiteral("08:00:00"), musicEnd, kNoLimit,
+                  kNoLimit, kStatusEnabled, QStringLiteral("/music/break.mp3"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("上课铃"), kEveryDay, QStringLiteral("08:10:00"),
+                  QStringLiteral("08:10:02"));
+        QVERIFY(ExecSql(QStringLiteral("update tb_Plan set Priority='1' where PlanName='上课铃'")));
+        f.LoadAll();
+        // The music is an hour long: only its end time ends it.
+        f.Player.NextLength = 3600000;
+        CheckAt(f, QStringLiteral("08:00:00"), 5);
+        for (const char* second : {"08:00:01", "08:00:02"})
+            TickAt(f, QString::fromLatin1(second));
+        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:59:58"));
+        f.Player.NextLength = 1500;
+        f.Player.Calls.clear();
+    }
+    void aPriorityBellInterruptsMusicThatGoesOnAfterwards() {
+        TSchedulerFixture f;
+        AddMusicAndBell(f);
+        CheckAt(f, QStringLiteral("08:10:00"), 5);
+        QCOMPARE(f.Player.Calls, (QStringList{"hold", "open /music/bell.mp3", "play", "stop in 1995"}));
+        QCOMPARE(f.Playing(4), (QStringList{"课间音乐", "上课铃"}));
+        QCOMPARE(f.State.AllTime, QStringLiteral("00:00:01"));
+        QCOMPARE(f.State.RemainingPlan, QStringLiteral("08:10:02"));
+        // 试听 is refused meanwhile: the music set aside is still a run under way.
+        QVERIFY(f.Playback.PlayingRun().has_value());
+        for (const char* second : {"08:10:01", "08:10:02"})
+            TickAt(f, QString::fromLatin1(second));
+        QCOMPARE(f.Playing(4), QStringList{"课间音乐"});
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status, ifnull(Reason, '') from tb_Log")),
+                 QStringLiteral("上课铃,成功完成,"));
+        // The next playing check takes the music back where it was, its countdown as it was held.
+        f.Player.Calls.clear();
+        CheckAt(f, QStringLiteral("08:10:02"), 300);
+        QCOMPARE(f.Player.Calls, (QStringList{"take back", "resume"}));
+        QCOMPARE(f.Player.Mode(), TMPModes::Playing);
+        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:59:58"));
+        QCOMPARE(f.State.RemainingPlan, QStringLiteral("08:45:00"));
+        QVERIFY(f.State.MusicTimerEnabled() && f.State.PauseEnabled);
+        TickAt(f, QStringLiteral("08:10:03"));
+        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:59:57"));
+        TickAt(f, QStringLiteral("08:45:00"));
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status, ifnull(Reason, '') from tb_Log order by ID")),
+                 QStringLiteral("上课铃,成功完成,|课间音乐,成功完成,播放中被优先计划“上课铃”打断"));
+    }
+    void whatHappensToMusicSetAside_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("calls"); // after the bell has ended and closed
+        QTest::addColumn<QString>("log");
+        QTest::newRow("its end time passes")
+            << "end passes" << QStringList{"take back", "close"} << "上课铃,成功完成|课间音乐,成功完成";
+        QTest::newRow("stopped from the list") << "stop it" << QStringList{} << "课间音乐,用户终止播放|上课铃,成功完成";
+        QTest::newRow("paused by the user before") << "paused" << QStringList{"take back"} << "上课铃,成功完成";
+        QTest::newRow("a second bell at once")
+            << "second bell" << QStringList{"open /music/bell.mp3", "play", "stop in 1700"} << "上课铃,成功完成";
+    }
+    void whatHappensToMusicSetAside() {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, log);
+        TSchedulerFixture f;
+        AddMusicAndBell(f, meanwhile == "end passes" ? QStringLiteral("08:10:01") : QStringLiteral("08:45:00"));
+        if (meanwhile == "second bell") {
+            f.AddPlan(kPlanTypeDay, QStringLiteral("第二个铃"), kEveryDay, QStringLiteral("08:10:00"),
+                      QStringLiteral("08:10:04"));
+            QVERIFY(ExecSql(QStringLiteral("update tb_Plan set Priority='1' where PlanName='第二个铃'")));
+        }
+        f.LoadAll();
+        if (meanwhile == "paused")
+            RunTick([&f] { f.Playback.PauseMusic(); });
+        CheckAt(f, QStringLiteral("08:10:00"), 5);
+        QVERIFY(f.Player.Calls.contains("hold"));
+        if (meanwhile == "stop it")
+            RunTick([&f] { f.Playback.StopRun(f.State.Queue().front().Seq); });
+        for (const char* second : {"08:10:01", "08:10:02"})
+            TickAt(f, QString::fromLatin1(second));
+        f.Player.Calls.clear();
+        CheckAt(f, QStringLiteral("08:10:02"), 300);
+        QCOMPARE(f.Player.Calls, calls);
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log order by ID")), log);
+        QCOMPARE(f.Player.HasHeld(), meanwhile == "second bell");
+        if (meanwhile == "paused") {
+            // Taken back as it was left: paused, with ▶ to go on.
+            QCOMPARE(f.Player.Mode(), TMPModes::Paused);
+            QVERIFY(f.State.PlayEnabled && !f.State.PauseEnabled);
+        }
+        if (meanwhile == "second bell") {
+            // One 优先 run does not interrupt another; the music goes on after both.
+            QCOMPARE(f.Playing(4), (QStringList{"课间音乐", "第二个铃"}));
+            for (const char* second : {"08:10:03", "08:10:04"})
+                TickAt(f, QString::fromLatin1(second));
+            f.Player.Calls.clear();
+            CheckAt(f, QStringLiteral("08:10:04"), 300);
+            QCOMPARE(f.Player.Calls, (QStringList{"take back", "resume"}));
+        }
+        // The program ends: whatever plays or is set aside is logged.
+        RunTick([&f] { f.Scheduler.Shutdown(); });
+        QVERIFY(f.State.QueueEmpty());
+    }
+    // A plan that is not 优先 waits behind the music, as plans always have.
+    void aPlanThatIsNotPriorityWaits() {
+        TSchedulerFixture f;
+        AddMusicAndBell(f);
+        QVERIFY(ExecSql(QStringLiteral("update tb_Plan set Priority='0' where PlanName='上课铃'")));
+        f.LoadAll();
+        CheckAt(f, QStringLiteral("08:10:00"), 5);
+        QCOMPARE(f.Player.Calls, QStringList{});
+        QCOMPARE(f.Playing(3), (QStringList{kStatusPlaying, kStatusWaiting}));
+    }
+
     void aPreparedMusicPausedMeanwhilePlaysAtItsSecond() {
         TSchedulerFixture f;
         f.AddPlan(kPlanTypeDay, QStringLiteral("上课"), kEveryDay, QStringLiteral("08:00:00"));

@@ -96,6 +96,36 @@ public:
         FLength = 0;
         FFailure.clear();
     }
+    void Hold() override {
+        CloseHeld();
+        if (FMode == TMPModes::NotReady)
+            return;
+        Calls << QStringLiteral("hold");
+        if (FMode == TMPModes::Playing)
+            FMode = TMPModes::Paused;
+        FHeld = {FFileName, FMode, FLength, FFailure};
+        FHasHeld = true;
+        FMode = TMPModes::NotReady;
+        FLength = 0;
+        FFailure.clear();
+    }
+    void TakeBack() override {
+        if (!FHasHeld)
+            return;
+        Close();
+        Calls << QStringLiteral("take back");
+        FFileName = FHeld.FileName;
+        FMode = FHeld.Mode;
+        FLength = FHeld.Length;
+        FFailure = FHeld.Failure;
+        FHasHeld = false;
+    }
+    void CloseHeld() override {
+        if (FHasHeld)
+            Calls << QStringLiteral("close held");
+        FHasHeld = false;
+    }
+    bool HasHeld() const { return FHasHeld; }
     TMPModes Mode() const override { return FMode; }
     qint32 Length() const override { return FLength; }
     QString Failure() const override { return FFailure; }
@@ -111,6 +141,13 @@ private:
     TMPModes FMode = TMPModes::NotReady;
     qint32 FLength = 0;
     QString FFailure;
+    struct {
+        QString FileName;
+        TMPModes Mode = TMPModes::NotReady;
+        qint32 Length = 0;
+        QString Failure;
+    } FHeld;
+    bool FHasHeld = false;
 };
 
 class TFakeVolume final : public TDeviceVolume {
