@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -14,7 +15,12 @@ public:
 // Length() while the exact length is still being measured.
 inline constexpr qint32 kLengthPending = -1;
 
-// How an opened music sounds: its level and its fades. The default plays the file as it is.
+// What FileName names: a music file, or a folder whose MP3 files play one after another as one music, in name
+// order or shuffled (files that cannot be played are passed over).
+enum class TMusicSource { File, FolderByName, FolderShuffled };
+
+// How an opened music sounds: its level and its fades, and where it comes from. The default plays the file as it
+// is.
 struct TSoundShape {
     // Of the file's level, as a factor on its samples (50 is 6 dB lower); never the device's volume.
     int VolumePercent = 100;
@@ -22,6 +28,7 @@ struct TSoundShape {
     qint32 FadeInMs = 0;
     // Falling to silence where the sound ends: at StopIn's time when that comes first, else at the music's end.
     qint32 FadeOutMs = 0;
+    TMusicSource Source = TMusicSource::File;
     bool operator==(const TSoundShape&) const = default;
 };
 
@@ -71,6 +78,8 @@ public:
     // Length of the open music in milliseconds; 0 when nothing is open; kLengthPending until measured, and for
     // music that failed before it was measured.
     virtual qint32 Length() const = 0;
+    // The files of the open music that have begun to sound, in order: the file itself, or a folder's files.
+    virtual QStringList PlayedFiles() const = 0;
     // Empty while the open music can be heard (or is still being opened); else the text for the error box,
     // naming the file: the file is missing, unreadable, not a regular file or not an MP3; reading it has not come
     // back for a few seconds (a hung share); it ended short of its measured length or with a read error (cut off

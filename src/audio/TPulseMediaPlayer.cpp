@@ -1,6 +1,7 @@
 #include "TPulseMediaPlayer.h"
 
 #include "TPulseConnection.h"
+#include "uMusicFolder.h"
 
 #include <QFile>
 
@@ -60,6 +61,9 @@ enum class TProblem : int {
     NoServer,
     ServerLost,
     TimedOut,
+    FolderMissing,
+    FolderUnreadable,
+    FolderEmpty,
 };
 
 QString ProblemText(TProblem problem) {
@@ -84,6 +88,12 @@ QString ProblemText(TProblem problem) {
         return QStringLiteral("声音服务器断开，播放中止：");
     case TProblem::TimedOut:
         return QStringLiteral("读取音乐文件超时：");
+    case TProblem::FolderMissing:
+        return QStringLiteral("找不到音乐文件夹：");
+    case TProblem::FolderUnreadable:
+        return QStringLiteral("无法读取音乐文件夹：");
+    case TProblem::FolderEmpty:
+        return QStringLiteral("音乐文件夹中没有可播放的MP3文件：");
     }
     return {};
 }
@@ -127,6 +137,8 @@ struct TPulseMediaPlayer::TTrack {
         long Rate = 0;
         std::vector<char> Data;
         size_t Taken = 0;
+        // Which of Files it was decoded from.
+        int File = 0;
     };
 
     std::shared_ptr<TPulseConnection> Connection;
@@ -144,8 +156,10 @@ struct TPulseMediaPlayer::TTrack {
     std::atomic<qint64> DecodedMs{-1};
     std::atomic<bool> ReadError{false};
 
-    // Decoded music, guarded by BufferLock (taken after the connection's lock, never before it).
+    // Decoded music, guarded by BufferLock (taken after the connection's lock, never before it). Files: the
+    // music files, in playing order (the one file, or a folder's).
     std::mutex BufferLock;
+    std::vector<QString> Files;
     std::condition_variable BufferRoom;
     std::deque<TChunk> Chunks;
     size_t BufferedBytes = 0;
@@ -168,6 +182,8 @@ struct TPulseMediaPlayer::TTrack {
     pa_usec_t EndAt = 0;
     std::atomic<bool> PlayedOut{false};
     std::atomic<bool> EndedByTime{false};
+    // Under the connection's lock: the numbers of the Files whose music has been written to the stream, in order.
+    std::vector<int> Heard;
     // Music written to the stream so far, in milliseconds of music: where the fades stand. EndMs: the music time
     // at which the end time comes, once known.
     double WrittenMs = 0;
@@ -285,33 +301,32 @@ void CloseFile(std::atomic<qint64>& since, int fd) {
     Waiting(since, [fd] { return ::close(fd); });
 }
 
-// Opens the music file for reading, or reports why it cannot and returns -1.
-int OpenMusicFile(TTrack& track) {
-    if (track.Path.isEmpty()) {
-        track.Report(TProblem::Missing);
+// Opens a music file for reading, or says why it cannot and returns -1. `since` marks the file operations.
+int OpenMusicFile(const QByteArray& file, std::atomic<qint64>& since, TProblem& problem) {
+    if (file.isEmpty()) {
+        problem = TProblem::Missing;
         return -1;
     }
-    const char* path = track.Path.constData();
+    const char* path = file.constData();
     struct stat info {};
-    if (Waiting(track.DecoderWaiting, [&] { return ::stat(path, &info); }) != 0) {
-        track.Report(ProblemOfErrno(errno));
+    if (Waiting(since, [&] { return ::stat(path, &info); }) != 0) {
+        problem = ProblemOfErrno(errno);
         return -1;
     }
     // A folder, a FIFO or a device is not music; opening a FIFO or a device could block or do something.
     if (!S_ISREG(info.st_mode)) {
-        track.Report(TProblem::NotRegular);
+        problem = TProblem::NotRegular;
         return -1;
     }
     // Not blocking, in case a FIFO took the file's place since; a regular file reads the same either way.
-    const int fd =
-        Waiting(track.DecoderWaiting, [&] { return ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+    const int fd = Waiting(since, [&] { return ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
     if (fd < 0) {
-        track.Report(ProblemOfErrno(errno));
+        problem = ProblemOfErrno(errno);
         return -1;
     }
-    if (Waiting(track.DecoderWaiting, [&] { return ::fstat(fd, &info); }) != 0 || !S_ISREG(info.st_mode)) {
-        track.Report(S_ISREG(info.st_mode) ? TProblem::Unreadable : TProblem::NotRegular);
-        CloseFile(track.DecoderWaiting, fd);
+    if (Waiting(since, [&] { return ::fstat(fd, &info); }) != 0 || !S_ISREG(info.st_mode)) {
+        problem = S_ISREG(info.st_mode) ? TProblem::Unreadable : TProblem::NotRegular;
+        CloseFile(since, fd);
         return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -544,6 +559,8 @@ void OnWritable(pa_stream* stream, size_t, void* data) {
         }
         const size_t size = std::min(allowed, chunk.Data.size() - chunk.Taken);
         WriteMusic(stream, *track, chunk.Data.data() + chunk.Taken, size, frames);
+        if (track->Heard.empty() || track->Heard.back() != chunk.File)
+            track->Heard.push_back(chunk.File);
         chunk.Taken += size;
         track->BufferedBytes -= size;
         if (chunk.Taken == chunk.Data.size())
@@ -655,46 +672,78 @@ void Feed(TTrack* track) {
         OnWritable(track->Stream, 0, track);
 }
 
-// The decoder thread: opens the file, starts the scan, then decodes ahead of the stream until the end of the file
-// or until the music is closed. Only this thread and the scan touch the file.
-void DecodeMusic(const std::shared_ptr<TTrack>& track) {
-    const int fd = OpenMusicFile(*track);
+// What the decoder thread carries from one file of the music to the next.
+struct TDecoding {
+    bool HaveStream = false;
+    long FirstRate = 0;
+    double DecodedMs = 0;
+    bool ReadError = false;
+};
+
+enum class TFileOutcome { Decoded, Failed, Stopped };
+
+// The music has no more to come: the stream plays out what it has (made now if the music was too short to make it
+// before).
+void EndMusic(const std::shared_ptr<TTrack>& track, TDecoding& run) {
+    {
+        std::lock_guard<std::mutex> lock(track->BufferLock);
+        track->ReadError = run.ReadError;
+        track->DecodedMs = static_cast<qint64>(run.DecodedMs);
+        track->EndOfFile = true;
+    }
+    if (!run.HaveStream && run.FirstRate > 0)
+        run.HaveStream = MakeStream(track.get(), run.FirstRate);
+    Feed(track.get());
+}
+
+// Decodes file number `index` of the music into the buffer, after what is there, ahead of the stream; makes the
+// stream once enough is decoded. `last`: its end is the music's. `scan`: its length is the music's, measured by a
+// scan of its own. Failed: the file could not be played, and `problem` says why.
+TFileOutcome DecodeFile(const std::shared_ptr<TTrack>& track, int index, bool last, bool scan, TDecoding& run,
+                        TProblem& problem) {
+    const int fd =
+        OpenMusicFile(QFile::encodeName(track->Files[static_cast<size_t>(index)]), track->DecoderWaiting, problem);
     if (fd < 0)
-        return;
+        return TFileOutcome::Failed;
     TReader reader{fd, &track->DecoderWaiting, &track->Cancelled};
     mpg123_handle* decoder = NewDecoder(reader);
     long rate = 0;
     int channels = 0;
     int encoding = 0;
+    TFileOutcome outcome = TFileOutcome::Decoded;
     // A file without a single MPEG frame (empty, text, cut off) fails here.
     if (decoder == nullptr) {
-        track->Report(TProblem::NoDecoder);
+        problem = TProblem::NoDecoder;
+        outcome = TFileOutcome::Failed;
     } else if (mpg123_getformat(decoder, &rate, &channels, &encoding) != MPG123_OK || rate <= 0) {
-        if (!track->Cancelled)
-            track->Report(reader.Failed ? TProblem::Unreadable : TProblem::Invalid);
+        problem = reader.Failed ? TProblem::Unreadable : TProblem::Invalid;
+        outcome = TFileOutcome::Failed;
     } else {
         // Without a scan the decoder only estimates (tag-less VBR files come out at about half their length,
         // truncated ones at their tag's), and the playing decoder must not scan: that is the slow part.
-        const off_t guess = mpg123_length(decoder);
-        StartScan(track, fd, rate, guess > 0 ? static_cast<qint64>(guess) * 1000 / rate : 0);
-        const long firstRate = rate;
-        bool haveStream = false;
-        double decodedMs = 0;
+        if (scan) {
+            const off_t guess = mpg123_length(decoder);
+            StartScan(track, fd, rate, guess > 0 ? static_cast<qint64>(guess) * 1000 / rate : 0);
+        }
+        if (run.FirstRate == 0)
+            run.FirstRate = rate;
         bool ended = false;
-        while (!ended && !track->Cancelled) {
+        while (!ended) {
             {
                 std::unique_lock<std::mutex> lock(track->BufferLock);
                 track->BufferRoom.wait(lock,
                                        [&track] { return track->Cancelled || track->BufferedBytes < kAheadBytes; });
             }
-            if (track->Cancelled)
+            if (track->Cancelled) {
+                outcome = TFileOutcome::Stopped;
                 break;
+            }
             std::vector<char> data(kChunkBytes);
             size_t done = 0;
             const int result = mpg123_read(decoder, reinterpret_cast<unsigned char*>(data.data()), data.size(), &done);
             done -= done % kFrameBytes;
             data.resize(done);
-            decodedMs += static_cast<double>(done / kFrameBytes) * 1000.0 / static_cast<double>(rate);
+            run.DecodedMs += static_cast<double>(done / kFrameBytes) * 1000.0 / static_cast<double>(rate);
             const long chunkRate = rate;
             if (result == MPG123_NEW_FORMAT) {
                 long newRate = 0;
@@ -702,26 +751,34 @@ void DecodeMusic(const std::shared_ptr<TTrack>& track) {
                     rate = newRate;
             } else if (result != MPG123_OK) {
                 // MPG123_DONE, or a read error that resyncing could not get past: what was decoded is played.
-                if (track->Cancelled)
+                if (track->Cancelled) {
+                    outcome = TFileOutcome::Stopped;
                     break;
-                track->ReadError = result != MPG123_DONE;
-                track->DecodedMs = static_cast<qint64>(decodedMs);
+                }
+                run.ReadError = run.ReadError || result != MPG123_DONE;
                 ended = true;
             }
             bool prefilled = false;
             {
                 std::lock_guard<std::mutex> lock(track->BufferLock);
                 if (done > 0) {
-                    track->Chunks.push_back({chunkRate, std::move(data), 0});
+                    track->Chunks.push_back({chunkRate, std::move(data), 0, index});
                     track->BufferedBytes += done;
                 }
-                track->EndOfFile = ended;
-                prefilled = ended || track->BufferedBytes >= kPrefillBytes;
+                prefilled = track->BufferedBytes >= kPrefillBytes;
             }
-            if (!haveStream && prefilled) {
-                if (!MakeStream(track.get(), firstRate))
+            if (ended && last) {
+                EndMusic(track, run);
+                if (!run.HaveStream)
+                    outcome = TFileOutcome::Stopped;
+                break;
+            }
+            if (!run.HaveStream && prefilled) {
+                if (!MakeStream(track.get(), run.FirstRate)) {
+                    outcome = TFileOutcome::Stopped;
                     break;
-                haveStream = true;
+                }
+                run.HaveStream = true;
             }
             Feed(track.get());
         }
@@ -729,6 +786,81 @@ void DecodeMusic(const std::shared_ptr<TTrack>& track) {
     if (decoder != nullptr)
         mpg123_delete(decoder);
     CloseFile(track->DecoderWaiting, fd);
+    return outcome;
+}
+
+// Measures the length of a folder's music: the sum of its files' exact lengths (a file that cannot be played
+// counts nothing, as it is not played).
+void ScanFolder(const std::shared_ptr<TTrack>& track, std::vector<QString> files) {
+    qint64 total = 0;
+    for (const QString& file : files) {
+        if (track->Cancelled)
+            return;
+        TProblem problem = TProblem::None;
+        const int fd = OpenMusicFile(QFile::encodeName(file), track->ScanWaiting, problem);
+        if (fd < 0)
+            continue;
+        TReader reader{fd, &track->ScanWaiting, &track->Cancelled};
+        if (mpg123_handle* decoder = NewDecoder(reader)) {
+            long rate = 0;
+            int channels = 0;
+            int encoding = 0;
+            if (mpg123_getformat(decoder, &rate, &channels, &encoding) == MPG123_OK && rate > 0 &&
+                mpg123_scan(decoder) == MPG123_OK && mpg123_length(decoder) > 0)
+                total += static_cast<qint64>(mpg123_length(decoder)) * 1000 / rate;
+            mpg123_delete(decoder);
+        }
+        CloseFile(track->ScanWaiting, fd);
+    }
+    if (!track->Cancelled && total > 0)
+        track->Length = ToLength(total);
+}
+
+// The decoder thread: decodes the music file, or a folder's files one after another, ahead of the stream until
+// the end of the music or until it is closed. Only this thread and the scan touch the files.
+void DecodeMusic(const std::shared_ptr<TTrack>& track) {
+    TDecoding run;
+    TProblem problem = TProblem::None;
+    if (track->Shape.Source == TMusicSource::File) {
+        {
+            std::lock_guard<std::mutex> lock(track->BufferLock);
+            track->Files = {track->FileName};
+        }
+        if (DecodeFile(track, 0, true, true, run, problem) == TFileOutcome::Failed && !track->Cancelled)
+            track->Report(problem);
+        return;
+    }
+    TFolderState state = TFolderState::Readable;
+    const QStringList files = Waiting(track->DecoderWaiting, [&] {
+        return MusicFilesOf(track->FileName, track->Shape.Source == TMusicSource::FolderShuffled, state);
+    });
+    if (track->Cancelled)
+        return;
+    if (state != TFolderState::Readable || files.isEmpty()) {
+        track->Report(state == TFolderState::Missing      ? TProblem::FolderMissing
+                      : state == TFolderState::Unreadable ? TProblem::FolderUnreadable
+                                                          : TProblem::FolderEmpty);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(track->BufferLock);
+        track->Files.assign(files.begin(), files.end());
+    }
+    try {
+        std::thread(ScanFolder, track, track->Files).detach();
+    } catch (const std::system_error&) {
+        // Without its length the folder's music still plays; its run ends at its end time.
+    }
+    TFileOutcome outcome = TFileOutcome::Failed;
+    // A file that cannot be played is passed over; the music is what the others hold.
+    for (int i = 0; i < static_cast<int>(files.size()) && outcome != TFileOutcome::Stopped; ++i)
+        outcome = DecodeFile(track, i, i + 1 == static_cast<int>(files.size()), false, run, problem);
+    if (outcome != TFileOutcome::Failed || track->Cancelled)
+        return;
+    if (run.FirstRate == 0)
+        track->Report(TProblem::FolderEmpty);
+    else
+        EndMusic(track, run);
 }
 
 struct TDecoderInit {
@@ -895,6 +1027,22 @@ void TPulseMediaPlayer::CloseTrack(std::shared_ptr<TTrack> track) {
         DropStream(stream);
         track->Stream = nullptr;
     }
+}
+
+QStringList TPulseMediaPlayer::PlayedFiles() const {
+    if (!FTrack)
+        return {};
+    std::vector<int> heard;
+    {
+        TPulseConnection::TLock lock(*FConnection);
+        heard = FTrack->Heard;
+    }
+    QStringList files;
+    std::lock_guard<std::mutex> lock(FTrack->BufferLock);
+    for (const int file : heard)
+        if (file >= 0 && static_cast<size_t>(file) < FTrack->Files.size())
+            files << FTrack->Files[static_cast<size_t>(file)];
+    return files;
 }
 
 qint32 TPulseMediaPlayer::Length() const {

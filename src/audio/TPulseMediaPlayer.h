@@ -42,6 +42,7 @@ public:
     void CloseHeld() override;
     TMPModes Mode() const override;
     qint32 Length() const override;
+    QStringList PlayedFiles() const override;
     QString Failure() const override;
 
     // What one opened music shares between the caller, its decoder and scan threads and the sound server's

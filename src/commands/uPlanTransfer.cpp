@@ -79,7 +79,8 @@ std::optional<TPlanSound> SoundOfRow(const QJsonValue& value, QString& problem) 
     const TPlanSound sound = PlanSoundOf(texts);
     // PlanSoundOf gives the default for a value out of range: here that is refused, not changed.
     if (PlanSoundTexts(sound) != texts) {
-        problem = QStringLiteral("音量须为 0 到 100，淡入淡出须为 0 到 %1 秒，优先须为 0 或 1").arg(kMaxFadeSeconds);
+        problem = QStringLiteral("音量须为 0 到 100，淡入淡出须为 0 到 %1 秒，优先须为 0 或 1，Content 须为 0 到 2")
+                      .arg(kMaxFadeSeconds);
         return std::nullopt;
     }
     return sound;

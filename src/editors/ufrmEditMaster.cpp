@@ -372,6 +372,10 @@ void TfrmEditMaster::tmrAutoCleanMsgTimer() {
 }
 
 void TfrmEditMaster::btnSelectFileClick() {
+    if (FSoundRow->FolderChosen()) {
+        SelectFolder();
+        return;
+    }
     if (!dlgSelectFile) {
         dlgSelectFile = new QFileDialog(this, QStringLiteral("选择音乐文件"));
         dlgSelectFile->setObjectName(QStringLiteral("dlgSelectFile"));
@@ -442,6 +446,20 @@ void TfrmEditMaster::StopTestListen() {
     lblTestTime->clear();
 }
 
+void TfrmEditMaster::SelectFolder() {
+    if (!dlgSelectFolder) {
+        dlgSelectFolder = new QFileDialog(this, QStringLiteral("选择音乐文件夹"));
+        dlgSelectFolder->setObjectName(QStringLiteral("dlgSelectFolder"));
+        dlgSelectFolder->setFileMode(QFileDialog::Directory);
+        dlgSelectFolder->setOption(QFileDialog::ShowDirsOnly);
+        connect(dlgSelectFolder, &QFileDialog::fileSelected, this,
+                [this](const QString& folder) { RunGuarded([this, folder] { edtMusicUrl->setText(folder); }); });
+    }
+    const QString current = edtMusicUrl->text().trimmed();
+    dlgSelectFolder->setDirectory(!current.isEmpty() && QFileInfo(current).isDir() ? current : MusicDialogFolder());
+    dlgSelectFolder->open();
+}
+
 void TfrmEditMaster::cbbBeginHourChange() {
     ShowPlanLong();
 }
@@ -462,6 +480,11 @@ bool TfrmEditMaster::AcceptsDrag(const QMimeData* mime) const {
 void TfrmEditMaster::DropFiles(const QMimeData* mime) {
     lblMsg->clear();
     for (const QString& file : LocalFiles(mime)) {
+        // With a folder as 播放内容, a dropped folder is taken as it is.
+        if (FSoundRow->FolderChosen() && QFileInfo(file).isDir()) {
+            edtMusicUrl->setText(file);
+            continue;
+        }
         if (!IsMp3Path(file)) {
             lblMsg->setText(QStringLiteral("提示: 只能选择mp3！"));
             return;

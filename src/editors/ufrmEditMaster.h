@@ -121,7 +121,8 @@ protected:
     QLabel* lblMsg = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
-    QFileDialog* dlgSelectFile = nullptr; // made at the first use
+    QFileDialog* dlgSelectFile = nullptr;   // made at the first use
+    QFileDialog* dlgSelectFolder = nullptr; // the same, for a folder as 播放内容
     QTimer* tmrAutoCleanMsg = nullptr;
     // Follows the countdown of the window's own test listening.
     QTimer* tmrTestListen = nullptr;
@@ -137,6 +138,7 @@ private:
     void DropFiles(const QMimeData* mime);
 
     void btnSelectFileClick();
+    void SelectFolder();
     void cbbBeginHourChange();
     void chkLimitDateClick();
     void btnOKClick();

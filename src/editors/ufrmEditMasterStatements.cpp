@@ -42,8 +42,8 @@ bool TfrmEditMaster::InsertPlan(const QString& planType) {
                                          QStringLiteral(" PlanName,       PlayDate, "),
                                          QStringLiteral(" BeginTime,      EndTime,  MusicUrl ,"),
                                          QStringLiteral(" LimitBeginDate, LimitEndDate,"),
-                                         QStringLiteral(" FadeIn,         FadeOut,      Volume, Priority )"),
-                                         QStringLiteral(" values(?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                                         QStringLiteral(" FadeIn,         FadeOut,      Volume, Priority, Content )"),
+                                         QStringLiteral(" values(?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                                      }),
                                      TSqlParams{planType, kStatusEnabled, FPlanName, FPlayDate, FBeginTime, FEndTime,
                                                 FMusicUrl, FLimitBeginDate, FLimitEndDate} +
@@ -92,6 +92,7 @@ bool TfrmEditMaster::UpdatePlan(const QString& planType, const QString& planId) 
                          QStringLiteral(",FadeOut =?"),
                          QStringLiteral(",Volume =?"),
                          QStringLiteral(",Priority =?"),
+                         QStringLiteral(",Content =?"),
                          QStringLiteral(" where ID =?"),
                      }),
                      TSqlParams{FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate, FLimitEndDate} +

@@ -28,7 +28,10 @@ qint64 CountdownSeconds(const QString& text) {
 } // namespace
 
 TSoundShape ShapeOf(const TPlanSound& sound) {
-    return {sound.VolumePercent, sound.FadeInSeconds * 1000, sound.FadeOutSeconds * 1000};
+    const TMusicSource source = sound.Content == TPlanContent::FolderByName     ? TMusicSource::FolderByName
+                                : sound.Content == TPlanContent::FolderShuffled ? TMusicSource::FolderShuffled
+                                                                                : TMusicSource::File;
+    return {sound.VolumePercent, sound.FadeInSeconds * 1000, sound.FadeOutSeconds * 1000, source};
 }
 
 bool TPlayback::Ended(const TRun& run) const {
@@ -351,6 +354,9 @@ void TPlayback::FinishRun(quint64 seq, const QString& outcome, const QString& re
         return;
     const TRun run = *queued;
     const bool playing = FRunSeq == seq;
+    // A folder's run names the files it played.
+    const QStringList played =
+        playing && run.Plan.Sound.Content != TPlanContent::File ? FPlayer.PlayedFiles() : QStringList();
     if (playing) {
         FRunSeq.reset();
         CloseMusic();
@@ -361,6 +367,14 @@ void TPlayback::FinishRun(quint64 seq, const QString& outcome, const QString& re
     }
     FSchedule.RemoveRun(seq);
     QString why = reason;
+    if (!played.isEmpty()) {
+        QStringList names;
+        for (const QString& file : played)
+            names << file.section(QLatin1Char('/'), -1);
+        const QString files =
+            QStringLiteral("播放了 %1 个文件：%2").arg(played.size()).arg(names.join(QStringLiteral("、")));
+        why = why.isEmpty() ? files : why + QStringLiteral("；") + files;
+    }
     if (const QStringList bells = FInterruptedBy.take(seq); !bells.isEmpty()) {
         const QString interrupted = QStringLiteral("播放中被优先计划“%1”打断").arg(bells.join(QStringLiteral("”“")));
         why = why.isEmpty() ? interrupted : why + QStringLiteral("；") + interrupted;

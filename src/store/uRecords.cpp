@@ -75,10 +75,12 @@ TPlanSound PlanSoundOf(const QStringList& texts) {
     const TPlanSound none;
     return {NumberIn(texts, 0, 0, kMaxFadeSeconds, none.FadeInSeconds),
             NumberIn(texts, 1, 0, kMaxFadeSeconds, none.FadeOutSeconds), NumberIn(texts, 2, 0, 100, none.VolumePercent),
-            NumberIn(texts, 3, 0, 1, 0) == 1};
+            NumberIn(texts, 3, 0, 1, 0) == 1,
+            static_cast<TPlanContent>(NumberIn(texts, 4, 0, 2, static_cast<int>(none.Content)))};
 }
 
 QStringList PlanSoundTexts(const TPlanSound& sound) {
     return {QString::number(sound.FadeInSeconds), QString::number(sound.FadeOutSeconds),
-            QString::number(sound.VolumePercent), QString::number(sound.Priority ? 1 : 0)};
+            QString::number(sound.VolumePercent), QString::number(sound.Priority ? 1 : 0),
+            QString::number(static_cast<int>(sound.Content))};
 }

@@ -37,7 +37,8 @@ const std::vector<TMigration>& Migrations() {
                                {{QStringLiteral("FadeIn"), QStringLiteral("TEXT DEFAULT '0'")},
                                 {QStringLiteral("FadeOut"), QStringLiteral("TEXT DEFAULT '0'")},
                                 {QStringLiteral("Volume"), QStringLiteral("TEXT DEFAULT '100'")},
-                                {QStringLiteral("Priority"), QStringLiteral("TEXT DEFAULT '0'")}});
+                                {QStringLiteral("Priority"), QStringLiteral("TEXT DEFAULT '0'")},
+                                {QStringLiteral("Content"), QStringLiteral("TEXT DEFAULT '0'")}});
          }},
     };
     return migrations;

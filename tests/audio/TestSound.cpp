@@ -6,6 +6,7 @@
 #include "TSinkVolumeGuard.h"
 #include "uRequired.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -52,6 +53,8 @@ private slots:
     void fadesRiseAndFallSmoothly_data();
     void fadesRiseAndFallSmoothly();
     void noShapeLeavesTheMusicAsItIs();
+    void aFolderPlaysItsFilesInNameOrder();
+    void aFolderWithoutPlayableMusicFails();
 
 private:
     // Plays `file` shaped so, from `startInMs` on and, when endInMs > 0, ending endInMs after the call; what the
@@ -215,6 +218,63 @@ void TestSound::noShapeLeavesTheMusicAsItIs() {
     const double firstWindow =
         Db(sound.Rms(1, sound.StartOfSound(), sound.StartOfSound() + TSinkRecorder::FramesOf(kWindowMs)));
     QVERIFY2(firstWindow > -3.0, qPrintable(QString::number(firstWindow)));
+}
+
+void TestSound::aFolderPlaysItsFilesInNameOrder() {
+    REQUIRE_SERVER();
+    // "2" before "10" as a person reads them; a broken file and a text are passed over. The second file is mono
+    // at another rate: the stream follows it.
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(kData + QStringLiteral("tone-cbr.mp3"), folder.filePath(QStringLiteral("2 上课.mp3"))));
+    QVERIFY(QFile::copy(kData + QStringLiteral("text.mp3"), folder.filePath(QStringLiteral("3 坏的.MP3"))));
+    QVERIFY(QFile::copy(kData + QStringLiteral("tone-mono.mp3"), folder.filePath(QStringLiteral("10.mp3"))));
+    QVERIFY(QFile::copy(kData + QStringLiteral("tone-cbr.mp3"), folder.filePath(QStringLiteral("说明.txt"))));
+    // Each file's own length, as the player measures it.
+    qint32 partsMs = 0;
+    for (const char* part : {"tone-cbr.mp3", "tone-mono.mp3"}) {
+        FPlayer.SetShape({});
+        FPlayer.SetFileName(kData + QString::fromLatin1(part));
+        FPlayer.Open();
+        QTRY_VERIFY_WITH_TIMEOUT(FPlayer.Length() != kLengthPending, 5000);
+        partsMs += FPlayer.Length();
+    }
+    TSoundShape shape;
+    shape.Source = TMusicSource::FolderByName;
+    const TSoundProfile sound(Record(folder.path(), shape, 0, 0));
+    QVERIFY2(FPlayer.Failure().isEmpty(), qPrintable(FPlayer.Failure()));
+    QCOMPARE(FPlayer.PlayedFiles(),
+             (QStringList{folder.filePath(QStringLiteral("2 上课.mp3")), folder.filePath(QStringLiteral("10.mp3"))}));
+    // Its length is the two files' together.
+    QCOMPARE(FPlayer.Length(), partsMs);
+    QVERIFY(!sound.Runs().isEmpty());
+    const qint64 start = sound.StartOfSound();
+    const qint64 end = sound.EndOfSound();
+    const double first =
+        sound.Frequency(0, start + TSinkRecorder::FramesOf(100), start + TSinkRecorder::FramesOf(1800));
+    const double second = sound.Frequency(0, end - TSinkRecorder::FramesOf(800), end - TSinkRecorder::FramesOf(100));
+    QVERIFY2(std::abs(first - 440) < 5 && std::abs(second - 330) < 5,
+             qPrintable(QStringLiteral("%1 Hz, then %2 Hz").arg(first).arg(second)));
+    const int heardMs = TSinkRecorder::MsOf(sound.SoundingFrames());
+    QVERIFY2(std::abs(heardMs - FPlayer.Length()) <= 120, qPrintable(QString::number(heardMs)));
+}
+
+void TestSound::aFolderWithoutPlayableMusicFails() {
+    REQUIRE_SERVER();
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(kData + QStringLiteral("text.mp3"), folder.filePath(QStringLiteral("坏的.mp3"))));
+    TSoundShape shape;
+    shape.Source = TMusicSource::FolderShuffled;
+    for (const QString& path : {folder.path(), folder.filePath(QStringLiteral("没有"))}) {
+        FPlayer.SetShape(shape);
+        FPlayer.SetFileName(path);
+        FPlayer.Open();
+        FPlayer.Play();
+        QTRY_COMPARE_WITH_TIMEOUT(FPlayer.Mode(), TMPModes::Stopped, 5000);
+        QCOMPARE(FPlayer.Failure(), (path == folder.path() ? QStringLiteral("音乐文件夹中没有可播放的MP3文件：")
+                                                           : QStringLiteral("找不到音乐文件夹：")) +
+                                        path);
+        QCOMPARE(FPlayer.PlayedFiles(), QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSound)

@@ -197,12 +197,13 @@ void TestPlanEditors::soundSettingsAreStoredAndShown() {
     const auto sound = [](QWidget* editor) {
         return QStringList{Find<QSpinBox>(editor, "speFadeIn")->text(), Find<QSpinBox>(editor, "speFadeOut")->text(),
                            Find<QSpinBox>(editor, "speVolume")->text(),
-                           Find<QCheckBox>(editor, "chkPriority")->isChecked() ? "优先" : "排队"}
+                           Find<QCheckBox>(editor, "chkPriority")->isChecked() ? "优先" : "排队",
+                           Find<QComboBox>(editor, "cbbContent")->currentText()}
             .join(',');
     };
     TfrmEditMaster* editor = Editor(kind);
     editor->ShowAdd();
-    QCOMPARE(sound(editor), "0 秒,0 秒,100 %,排队");
+    QCOMPARE(sound(editor), "0 秒,0 秒,100 %,排队,音乐文件");
     QCOMPARE(Find<QLabel>(editor, "lblAdvanced")->text(), "高级:");
     QCOMPARE(Find<QCheckBox>(editor, "chkPriority")->text(), "优先");
     Find<QLineEdit>(editor, "edtPlanName")->setText("柔和");
@@ -218,10 +219,11 @@ void TestPlanEditors::soundSettingsAreStoredAndShown() {
     Find<QSpinBox>(editor, "speFadeIn")->setValue(3);
     Find<QSpinBox>(editor, "speFadeOut")->setValue(kMaxFadeSeconds);
     QTest::mouseClick(Find<QCheckBox>(editor, "chkPriority"), Qt::LeftButton);
+    Find<QComboBox>(editor, "cbbContent")->setCurrentText("文件夹（随机）");
     ClickOk(editor);
     QCOMPARE(Message(editor), "提示: 添加成功！");
-    QCOMPARE(F->Folder.Dump("select PlanName, PlayDate, FadeIn, FadeOut, Volume, Priority from tb_Plan"),
-             QStringList({"柔和", playDate, "3", "60", "25", "1"}).join(','));
+    QCOMPARE(F->Folder.Dump("select PlanName, PlayDate, FadeIn, FadeOut, Volume, Priority, Content from tb_Plan"),
+             QStringList({"柔和", playDate, "3", "60", "25", "1", "2"}).join(','));
 
     StorePlan(*F, kind, "已启用", "照旧", playDate);
     TVirtualTreeAdapter list(false);
@@ -229,15 +231,15 @@ void TestPlanEditors::soundSettingsAreStoredAndShown() {
     QCOMPARE(list.RowCount(), 2);
     const int soft = list.GetCell(4, 0) == "柔和" ? 0 : 1;
     editor->ShowEdit(list, 1 - soft);
-    QCOMPARE(sound(editor), "0 秒,0 秒,100 %,排队");
+    QCOMPARE(sound(editor), "0 秒,0 秒,100 %,排队,音乐文件");
     editor->close();
     editor->ShowEdit(list, soft);
-    QCOMPARE(sound(editor), "3 秒,60 秒,25 %,优先");
+    QCOMPARE(sound(editor), "3 秒,60 秒,25 %,优先,文件夹（随机）");
     Find<QSpinBox>(editor, "speFadeIn")->setValue(0);
     ClickOk(editor);
     QVERIFY(!editor->isVisible());
-    QCOMPARE(F->Folder.Dump("select PlanName, FadeIn, FadeOut, Volume, Priority from tb_Plan order by ID"),
-             "柔和,0,60,25,1|照旧,0,0,100,0");
+    QCOMPARE(F->Folder.Dump("select PlanName, FadeIn, FadeOut, Volume, Priority, Content from tb_Plan order by ID"),
+             "柔和,0,60,25,1,2|照旧,0,0,100,0,0");
 }
 
 void TestPlanEditors::editLoadsAndClearsTheRange() {

@@ -704,6 +704,49 @@ private slots:
         RunTick([&f] { f.Scheduler.Shutdown(); });
         QVERIFY(f.State.QueueEmpty());
     }
+    // A folder's run: the player is told it is a folder and in which order; the log names each file played. A
+    // folder with no playable file fails its run once.
+    void aFolderRunNamesTheFilesItPlayed_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("by name") << "1"
+                                 << "open /music/课间 volume 100 fade 0/0 folder by name"
+                                 << "成功完成,播放了 2 个文件：01 早.mp3、02.mp3";
+        QTest::newRow("shuffled") << "2"
+                                  << "open /music/课间 volume 100 fade 0/0 folder shuffled"
+                                  << "成功完成,播放了 2 个文件：01 早.mp3、02.mp3";
+        QTest::newRow("nothing playable") << "1"
+                                          << "open /music/课间 volume 100 fade 0/0 folder by name"
+                                          << "播放失败,音乐文件夹中没有可播放的MP3文件：/music/课间";
+    }
+    void aFolderRunNamesTheFilesItPlayed() {
+        QFETCH(QString, content);
+        QFETCH(QString, opened);
+        QFETCH(QString, log);
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("课间"), kEveryDay, QStringLiteral("08:00:00"),
+                  QStringLiteral("08:00:02"), kNoLimit, kNoLimit, kStatusEnabled, QStringLiteral("/music/课间"));
+        QVERIFY(ExecSql(QStringLiteral("update tb_Plan set Content=?"), {content}));
+        f.LoadAll();
+        f.Player.NextLength = 60000;
+        CheckAt(f, QStringLiteral("08:00:00"), 5);
+        QCOMPARE(f.Player.Calls.first(), opened);
+        if (log.startsWith(kStatusPlayFailed)) {
+            f.Player.Fail(QStringLiteral("音乐文件夹中没有可播放的MP3文件："));
+            for (int tick = 0; tick < 3; ++tick)
+                RunTick([&f] { f.Playback.MusicTick(); });
+            QCOMPARE(f.Boxes->Shown().size(), size_t{1});
+        } else {
+            f.Player.Played =
+                QStringList{QStringLiteral("/music/课间/01 早.mp3"), QStringLiteral("/music/课间/02.mp3")};
+            TickAt(f, QStringLiteral("08:00:01"));
+            TickAt(f, QStringLiteral("08:00:02"));
+        }
+        QVERIFY(f.State.QueueEmpty());
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select Status, Reason from tb_Log")), log);
+    }
+
     // A plan that is not 优先 waits behind the music, as plans always have.
     void aPlanThatIsNotPriorityWaits() {
         TSchedulerFixture f;

@@ -44,7 +44,10 @@ public:
                                              : QStringLiteral(" volume %1 fade %2/%3")
                                                    .arg(Shape.VolumePercent)
                                                    .arg(Shape.FadeInMs)
-                                                   .arg(Shape.FadeOutMs));
+                                                   .arg(Shape.FadeOutMs)) +
+                     (Shape.Source == TMusicSource::FolderByName     ? QStringLiteral(" folder by name")
+                      : Shape.Source == TMusicSource::FolderShuffled ? QStringLiteral(" folder shuffled")
+                                                                     : QString());
         FMode = TMPModes::Open;
         if (FailOpen || FFileName.contains(QStringLiteral("missing"))) {
             FFailure = QStringLiteral("找不到音乐文件：") + FFileName;
@@ -128,6 +131,14 @@ public:
     bool HasHeld() const { return FHasHeld; }
     TMPModes Mode() const override { return FMode; }
     qint32 Length() const override { return FLength; }
+    // The files a folder played, as the test has them; else the open file once it plays.
+    QStringList Played;
+    QStringList PlayedFiles() const override {
+        if (!Played.isEmpty())
+            return Played;
+        return (FMode == TMPModes::Playing || FMode == TMPModes::Stopped) && !Failed() ? QStringList{FFileName}
+                                                                                       : QStringList();
+    }
     QString Failure() const override { return FFailure; }
 
 private:
