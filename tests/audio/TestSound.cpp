@@ -128,6 +128,7 @@ void TestSound::volumeScalesTheSamples() {
             const double heard =
                 Db(quiet.Rms(channel, first + (from - full.StartOfSound()), first + (to - full.StartOfSound()))) -
                 Db(full.Rms(channel, from, to));
+            qInfo("channel %d: %.3f dB under 100 %%", channel, heard);
             QVERIFY2(std::abs(heard - db) < 0.05,
                      qPrintable(QStringLiteral("channel %1: %2 dB, expected %3 dB").arg(channel).arg(heard).arg(db)));
         }
@@ -170,6 +171,7 @@ void TestSound::fadesRiseAndFallSmoothly() {
     // Start and end are placed by one clock, so the span between them is exact whatever the recording latency:
     // silence comes within 10 ms of the end (the fades' first and last few milliseconds are below one step).
     const int spanMs = TSinkRecorder::MsOf(last - first);
+    qInfo("heard %d ms from the first sound to silence, %d ms expected", spanMs, heardMs);
     QVERIFY2(spanMs <= heardMs + 10 && spanMs >= heardMs - quietMs,
              qPrintable(QStringLiteral("heard %1 ms, expected %2 ms").arg(spanMs).arg(heardMs)));
 
