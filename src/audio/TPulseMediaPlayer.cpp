@@ -1,6 +1,7 @@
 #include "TPulseMediaPlayer.h"
 
 #include "TPulseConnection.h"
+#include "uMusicFolder.h"
 
 #include <QFile>
 
@@ -14,10 +15,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <numbers>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -39,6 +43,9 @@ constexpr size_t kPrefillBytes = 256 * 1024;
 constexpr size_t kChunkBytes = 16 * 1024;
 // A file operation that has not come back for this long: the file's share hangs, and the music fails.
 constexpr qint64 kStallMs = 3000;
+// How far the music time of the end time may move between two writes before it is taken to have moved (by a
+// pause, or a new end time) rather than by the jitter of the stream's latency.
+constexpr double kEndWobbleMs = 60;
 // Music that runs out this much before its measured length was cut off under the player (the file was
 // truncated or replaced while it played); less is rounding and the encoder's padding.
 constexpr qint64 kShortfallMs = 1000;
@@ -54,6 +61,9 @@ enum class TProblem : int {
     NoServer,
     ServerLost,
     TimedOut,
+    FolderMissing,
+    FolderUnreadable,
+    FolderEmpty,
 };
 
 QString ProblemText(TProblem problem) {
@@ -78,6 +88,12 @@ QString ProblemText(TProblem problem) {
         return QStringLiteral("声音服务器断开，播放中止：");
     case TProblem::TimedOut:
         return QStringLiteral("读取音乐文件超时：");
+    case TProblem::FolderMissing:
+        return QStringLiteral("找不到音乐文件夹：");
+    case TProblem::FolderUnreadable:
+        return QStringLiteral("无法读取音乐文件夹：");
+    case TProblem::FolderEmpty:
+        return QStringLiteral("音乐文件夹中没有可播放的MP3文件：");
     }
     return {};
 }
@@ -121,9 +137,12 @@ struct TPulseMediaPlayer::TTrack {
         long Rate = 0;
         std::vector<char> Data;
         size_t Taken = 0;
+        // Which of Files it was decoded from.
+        int File = 0;
     };
 
     std::shared_ptr<TPulseConnection> Connection;
+    TSoundShape Shape;
     QByteArray Path;
     QByteArray Sink;
     QString FileName;
@@ -137,8 +156,10 @@ struct TPulseMediaPlayer::TTrack {
     std::atomic<qint64> DecodedMs{-1};
     std::atomic<bool> ReadError{false};
 
-    // Decoded music, guarded by BufferLock (taken after the connection's lock, never before it).
+    // Decoded music, guarded by BufferLock (taken after the connection's lock, never before it). Files: the
+    // music files, in playing order (the one file, or a folder's).
     std::mutex BufferLock;
+    std::vector<QString> Files;
     std::condition_variable BufferRoom;
     std::deque<TChunk> Chunks;
     size_t BufferedBytes = 0;
@@ -161,6 +182,12 @@ struct TPulseMediaPlayer::TTrack {
     pa_usec_t EndAt = 0;
     std::atomic<bool> PlayedOut{false};
     std::atomic<bool> EndedByTime{false};
+    // Under the connection's lock: the numbers of the Files whose music has been written to the stream, in order.
+    std::vector<int> Heard;
+    // Music written to the stream so far, in milliseconds of music: where the fades stand. EndMs: the music time
+    // at which the end time comes, once known.
+    double WrittenMs = 0;
+    std::optional<double> EndMs;
 
     // The first problem found is the one reported.
     void Report(TProblem problem) {
@@ -274,33 +301,32 @@ void CloseFile(std::atomic<qint64>& since, int fd) {
     Waiting(since, [fd] { return ::close(fd); });
 }
 
-// Opens the music file for reading, or reports why it cannot and returns -1.
-int OpenMusicFile(TTrack& track) {
-    if (track.Path.isEmpty()) {
-        track.Report(TProblem::Missing);
+// Opens a music file for reading, or says why it cannot and returns -1. `since` marks the file operations.
+int OpenMusicFile(const QByteArray& file, std::atomic<qint64>& since, TProblem& problem) {
+    if (file.isEmpty()) {
+        problem = TProblem::Missing;
         return -1;
     }
-    const char* path = track.Path.constData();
+    const char* path = file.constData();
     struct stat info {};
-    if (Waiting(track.DecoderWaiting, [&] { return ::stat(path, &info); }) != 0) {
-        track.Report(ProblemOfErrno(errno));
+    if (Waiting(since, [&] { return ::stat(path, &info); }) != 0) {
+        problem = ProblemOfErrno(errno);
         return -1;
     }
     // A folder, a FIFO or a device is not music; opening a FIFO or a device could block or do something.
     if (!S_ISREG(info.st_mode)) {
-        track.Report(TProblem::NotRegular);
+        problem = TProblem::NotRegular;
         return -1;
     }
     // Not blocking, in case a FIFO took the file's place since; a regular file reads the same either way.
-    const int fd =
-        Waiting(track.DecoderWaiting, [&] { return ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
+    const int fd = Waiting(since, [&] { return ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY); });
     if (fd < 0) {
-        track.Report(ProblemOfErrno(errno));
+        problem = ProblemOfErrno(errno);
         return -1;
     }
-    if (Waiting(track.DecoderWaiting, [&] { return ::fstat(fd, &info); }) != 0 || !S_ISREG(info.st_mode)) {
-        track.Report(S_ISREG(info.st_mode) ? TProblem::Unreadable : TProblem::NotRegular);
-        CloseFile(track.DecoderWaiting, fd);
+    if (Waiting(since, [&] { return ::fstat(fd, &info); }) != 0 || !S_ISREG(info.st_mode)) {
+        problem = S_ISREG(info.st_mode) ? TProblem::Unreadable : TProblem::NotRegular;
+        CloseFile(since, fd);
         return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
@@ -428,6 +454,64 @@ size_t WriteLeadIn(pa_stream* stream, TTrack* track, size_t wanted) {
     return wanted - silence;
 }
 
+// A smooth rise from 0 to 1 over x in [0, 1] (half a cosine wave): no corner at either end, so no click.
+double FadeCurve(double x) {
+    return 0.5 - 0.5 * std::cos(std::numbers::pi * std::clamp(x, 0.0, 1.0));
+}
+
+// Writes `size` bytes of decoded music, with the track's volume and fades applied; `framesToEnd` counts the frames
+// from the first of them to the time the sound is to end, when one is set.
+void WriteMusic(pa_stream* stream, TTrack& track, const char* data, size_t size, std::optional<qint64> framesToEnd) {
+    const qint64 frames = static_cast<qint64>(size / kFrameBytes);
+    const double msPerFrame = 1000.0 / static_cast<double>(track.Rate);
+    const double firstMs = track.WrittenMs;
+    const double lastMs = firstMs + static_cast<double>(frames) * msPerFrame;
+    track.WrittenMs = lastMs;
+    const TSoundShape& shape = track.Shape;
+    // Where the sound ends, in music time: the end time, or the music's own end when that comes first (exact once
+    // the decoder has reached it, measured before).
+    std::optional<double> endMs;
+    if (shape.FadeOutMs > 0) {
+        if (framesToEnd) {
+            // The stream's latency wobbles by some milliseconds from write to write; held still, the fade's curve
+            // stays smooth. It moves with a pause or a new end time.
+            const double estimate = firstMs + static_cast<double>(*framesToEnd) * msPerFrame;
+            if (!track.EndMs || std::abs(*track.EndMs - estimate) > kEndWobbleMs)
+                track.EndMs = estimate;
+            endMs = track.EndMs;
+        }
+        const qint64 decoded = track.DecodedMs;
+        const qint32 length = track.Length;
+        const std::optional<double> musicEnd = decoded >= 0               ? std::optional<double>(decoded)
+                                               : length != kLengthPending ? std::optional<double>(length)
+                                                                          : std::nullopt;
+        if (musicEnd && (!endMs || *musicEnd < *endMs))
+            endMs = musicEnd;
+    }
+    const bool fadingIn = shape.FadeInMs > 0 && firstMs < shape.FadeInMs;
+    const bool fadingOut = endMs && lastMs > *endMs - shape.FadeOutMs;
+    const double volume = std::clamp(shape.VolumePercent, 0, 100) / 100.0;
+    if (volume >= 1.0 && !fadingIn && !fadingOut) {
+        pa_stream_write(stream, data, size, nullptr, 0, PA_SEEK_RELATIVE);
+        return;
+    }
+    std::vector<qint16> samples(static_cast<size_t>(frames) * 2);
+    std::memcpy(samples.data(), data, samples.size() * sizeof(qint16));
+    for (qint64 frame = 0; frame < frames; ++frame) {
+        const double at = firstMs + static_cast<double>(frame) * msPerFrame;
+        double gain = volume;
+        if (fadingIn)
+            gain *= FadeCurve(at / shape.FadeInMs);
+        if (fadingOut)
+            gain *= FadeCurve((*endMs - at) / shape.FadeOutMs);
+        for (size_t channel = 0; channel < 2; ++channel) {
+            qint16& sample = samples[static_cast<size_t>(frame) * 2 + channel];
+            sample = static_cast<qint16>(std::lround(sample * gain));
+        }
+    }
+    pa_stream_write(stream, samples.data(), samples.size() * sizeof(qint16), nullptr, 0, PA_SEEK_RELATIVE);
+}
+
 // Copies decoded music into the stream as far as it asks for it; never waits for the file. Runs on the
 // PulseAudio thread, or elsewhere with the connection's lock held.
 void OnWritable(pa_stream* stream, size_t, void* data) {
@@ -442,8 +526,9 @@ void OnWritable(pa_stream* stream, size_t, void* data) {
         wanted = WriteLeadIn(stream, track, wanted);
     while (!track->EndOfData && track->PendingRate == 0) {
         size_t allowed = wanted;
+        std::optional<qint64> frames;
         if (track->EndAt != 0) {
-            const std::optional<qint64> frames = FramesUntil(stream, *track, track->EndAt);
+            frames = FramesUntil(stream, *track, track->EndAt);
             if (frames && *frames <= 0) {
                 SilenceTail(stream, -*frames);
                 track->EndedByTime = true;
@@ -473,7 +558,9 @@ void OnWritable(pa_stream* stream, size_t, void* data) {
             continue;
         }
         const size_t size = std::min(allowed, chunk.Data.size() - chunk.Taken);
-        pa_stream_write(stream, chunk.Data.data() + chunk.Taken, size, nullptr, 0, PA_SEEK_RELATIVE);
+        WriteMusic(stream, *track, chunk.Data.data() + chunk.Taken, size, frames);
+        if (track->Heard.empty() || track->Heard.back() != chunk.File)
+            track->Heard.push_back(chunk.File);
         chunk.Taken += size;
         track->BufferedBytes -= size;
         if (chunk.Taken == chunk.Data.size())
@@ -585,46 +672,78 @@ void Feed(TTrack* track) {
         OnWritable(track->Stream, 0, track);
 }
 
-// The decoder thread: opens the file, starts the scan, then decodes ahead of the stream until the end of the file
-// or until the music is closed. Only this thread and the scan touch the file.
-void DecodeMusic(const std::shared_ptr<TTrack>& track) {
-    const int fd = OpenMusicFile(*track);
+// What the decoder thread carries from one file of the music to the next.
+struct TDecoding {
+    bool HaveStream = false;
+    long FirstRate = 0;
+    double DecodedMs = 0;
+    bool ReadError = false;
+};
+
+enum class TFileOutcome { Decoded, Failed, Stopped };
+
+// The music has no more to come: the stream plays out what it has (made now if the music was too short to make it
+// before).
+void EndMusic(const std::shared_ptr<TTrack>& track, TDecoding& run) {
+    {
+        std::lock_guard<std::mutex> lock(track->BufferLock);
+        track->ReadError = run.ReadError;
+        track->DecodedMs = static_cast<qint64>(run.DecodedMs);
+        track->EndOfFile = true;
+    }
+    if (!run.HaveStream && run.FirstRate > 0)
+        run.HaveStream = MakeStream(track.get(), run.FirstRate);
+    Feed(track.get());
+}
+
+// Decodes file number `index` of the music into the buffer, after what is there, ahead of the stream; makes the
+// stream once enough is decoded. `last`: its end is the music's. `scan`: its length is the music's, measured by a
+// scan of its own. Failed: the file could not be played, and `problem` says why.
+TFileOutcome DecodeFile(const std::shared_ptr<TTrack>& track, int index, bool last, bool scan, TDecoding& run,
+                        TProblem& problem) {
+    const int fd =
+        OpenMusicFile(QFile::encodeName(track->Files[static_cast<size_t>(index)]), track->DecoderWaiting, problem);
     if (fd < 0)
-        return;
+        return TFileOutcome::Failed;
     TReader reader{fd, &track->DecoderWaiting, &track->Cancelled};
     mpg123_handle* decoder = NewDecoder(reader);
     long rate = 0;
     int channels = 0;
     int encoding = 0;
+    TFileOutcome outcome = TFileOutcome::Decoded;
     // A file without a single MPEG frame (empty, text, cut off) fails here.
     if (decoder == nullptr) {
-        track->Report(TProblem::NoDecoder);
+        problem = TProblem::NoDecoder;
+        outcome = TFileOutcome::Failed;
     } else if (mpg123_getformat(decoder, &rate, &channels, &encoding) != MPG123_OK || rate <= 0) {
-        if (!track->Cancelled)
-            track->Report(reader.Failed ? TProblem::Unreadable : TProblem::Invalid);
+        problem = reader.Failed ? TProblem::Unreadable : TProblem::Invalid;
+        outcome = TFileOutcome::Failed;
     } else {
         // Without a scan the decoder only estimates (tag-less VBR files come out at about half their length,
         // truncated ones at their tag's), and the playing decoder must not scan: that is the slow part.
-        const off_t guess = mpg123_length(decoder);
-        StartScan(track, fd, rate, guess > 0 ? static_cast<qint64>(guess) * 1000 / rate : 0);
-        const long firstRate = rate;
-        bool haveStream = false;
-        double decodedMs = 0;
+        if (scan) {
+            const off_t guess = mpg123_length(decoder);
+            StartScan(track, fd, rate, guess > 0 ? static_cast<qint64>(guess) * 1000 / rate : 0);
+        }
+        if (run.FirstRate == 0)
+            run.FirstRate = rate;
         bool ended = false;
-        while (!ended && !track->Cancelled) {
+        while (!ended) {
             {
                 std::unique_lock<std::mutex> lock(track->BufferLock);
                 track->BufferRoom.wait(lock,
                                        [&track] { return track->Cancelled || track->BufferedBytes < kAheadBytes; });
             }
-            if (track->Cancelled)
+            if (track->Cancelled) {
+                outcome = TFileOutcome::Stopped;
                 break;
+            }
             std::vector<char> data(kChunkBytes);
             size_t done = 0;
             const int result = mpg123_read(decoder, reinterpret_cast<unsigned char*>(data.data()), data.size(), &done);
             done -= done % kFrameBytes;
             data.resize(done);
-            decodedMs += static_cast<double>(done / kFrameBytes) * 1000.0 / static_cast<double>(rate);
+            run.DecodedMs += static_cast<double>(done / kFrameBytes) * 1000.0 / static_cast<double>(rate);
             const long chunkRate = rate;
             if (result == MPG123_NEW_FORMAT) {
                 long newRate = 0;
@@ -632,26 +751,34 @@ void DecodeMusic(const std::shared_ptr<TTrack>& track) {
                     rate = newRate;
             } else if (result != MPG123_OK) {
                 // MPG123_DONE, or a read error that resyncing could not get past: what was decoded is played.
-                if (track->Cancelled)
+                if (track->Cancelled) {
+                    outcome = TFileOutcome::Stopped;
                     break;
-                track->ReadError = result != MPG123_DONE;
-                track->DecodedMs = static_cast<qint64>(decodedMs);
+                }
+                run.ReadError = run.ReadError || result != MPG123_DONE;
                 ended = true;
             }
             bool prefilled = false;
             {
                 std::lock_guard<std::mutex> lock(track->BufferLock);
                 if (done > 0) {
-                    track->Chunks.push_back({chunkRate, std::move(data), 0});
+                    track->Chunks.push_back({chunkRate, std::move(data), 0, index});
                     track->BufferedBytes += done;
                 }
-                track->EndOfFile = ended;
-                prefilled = ended || track->BufferedBytes >= kPrefillBytes;
+                prefilled = track->BufferedBytes >= kPrefillBytes;
             }
-            if (!haveStream && prefilled) {
-                if (!MakeStream(track.get(), firstRate))
+            if (ended && last) {
+                EndMusic(track, run);
+                if (!run.HaveStream)
+                    outcome = TFileOutcome::Stopped;
+                break;
+            }
+            if (!run.HaveStream && prefilled) {
+                if (!MakeStream(track.get(), run.FirstRate)) {
+                    outcome = TFileOutcome::Stopped;
                     break;
-                haveStream = true;
+                }
+                run.HaveStream = true;
             }
             Feed(track.get());
         }
@@ -659,6 +786,81 @@ void DecodeMusic(const std::shared_ptr<TTrack>& track) {
     if (decoder != nullptr)
         mpg123_delete(decoder);
     CloseFile(track->DecoderWaiting, fd);
+    return outcome;
+}
+
+// Measures the length of a folder's music: the sum of its files' exact lengths (a file that cannot be played
+// counts nothing, as it is not played).
+void ScanFolder(const std::shared_ptr<TTrack>& track, std::vector<QString> files) {
+    qint64 total = 0;
+    for (const QString& file : files) {
+        if (track->Cancelled)
+            return;
+        TProblem problem = TProblem::None;
+        const int fd = OpenMusicFile(QFile::encodeName(file), track->ScanWaiting, problem);
+        if (fd < 0)
+            continue;
+        TReader reader{fd, &track->ScanWaiting, &track->Cancelled};
+        if (mpg123_handle* decoder = NewDecoder(reader)) {
+            long rate = 0;
+            int channels = 0;
+            int encoding = 0;
+            if (mpg123_getformat(decoder, &rate, &channels, &encoding) == MPG123_OK && rate > 0 &&
+                mpg123_scan(decoder) == MPG123_OK && mpg123_length(decoder) > 0)
+                total += static_cast<qint64>(mpg123_length(decoder)) * 1000 / rate;
+            mpg123_delete(decoder);
+        }
+        CloseFile(track->ScanWaiting, fd);
+    }
+    if (!track->Cancelled && total > 0)
+        track->Length = ToLength(total);
+}
+
+// The decoder thread: decodes the music file, or a folder's files one after another, ahead of the stream until
+// the end of the music or until it is closed. Only this thread and the scan touch the files.
+void DecodeMusic(const std::shared_ptr<TTrack>& track) {
+    TDecoding run;
+    TProblem problem = TProblem::None;
+    if (track->Shape.Source == TMusicSource::File) {
+        {
+            std::lock_guard<std::mutex> lock(track->BufferLock);
+            track->Files = {track->FileName};
+        }
+        if (DecodeFile(track, 0, true, true, run, problem) == TFileOutcome::Failed && !track->Cancelled)
+            track->Report(problem);
+        return;
+    }
+    TFolderState state = TFolderState::Readable;
+    const QStringList files = Waiting(track->DecoderWaiting, [&] {
+        return MusicFilesOf(track->FileName, track->Shape.Source == TMusicSource::FolderShuffled, state);
+    });
+    if (track->Cancelled)
+        return;
+    if (state != TFolderState::Readable || files.isEmpty()) {
+        track->Report(state == TFolderState::Missing      ? TProblem::FolderMissing
+                      : state == TFolderState::Unreadable ? TProblem::FolderUnreadable
+                                                          : TProblem::FolderEmpty);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(track->BufferLock);
+        track->Files.assign(files.begin(), files.end());
+    }
+    try {
+        std::thread(ScanFolder, track, track->Files).detach();
+    } catch (const std::system_error&) {
+        // Without its length the folder's music still plays; its run ends at its end time.
+    }
+    TFileOutcome outcome = TFileOutcome::Failed;
+    // A file that cannot be played is passed over; the music is what the others hold.
+    for (int i = 0; i < static_cast<int>(files.size()) && outcome != TFileOutcome::Stopped; ++i)
+        outcome = DecodeFile(track, i, i + 1 == static_cast<int>(files.size()), false, run, problem);
+    if (outcome != TFileOutcome::Failed || track->Cancelled)
+        return;
+    if (run.FirstRate == 0)
+        track->Report(TProblem::FolderEmpty);
+    else
+        EndMusic(track, run);
 }
 
 struct TDecoderInit {
@@ -673,12 +875,14 @@ TPulseMediaPlayer::TPulseMediaPlayer() : FConnection(std::make_shared<TPulseConn
 
 TPulseMediaPlayer::~TPulseMediaPlayer() {
     Close();
+    CloseHeld();
 }
 
 void TPulseMediaPlayer::Open() {
     Close();
     auto track = std::make_shared<TTrack>();
     track->Connection = FConnection;
+    track->Shape = FShape;
     track->FileName = FFileName;
     track->Path = QFile::encodeName(FFileName);
     {
@@ -777,10 +981,34 @@ void TPulseMediaPlayer::StopIn(qint32 ms) {
 
 void TPulseMediaPlayer::Close() {
     FRequested = TMPModes::NotReady;
+    CloseTrack(std::move(FTrack));
+}
+
+void TPulseMediaPlayer::Hold() {
+    CloseHeld();
     if (!FTrack)
         return;
+    Cork(true);
+    FHeld = std::move(FTrack);
+    FRequested = TMPModes::NotReady;
+}
+
+void TPulseMediaPlayer::TakeBack() {
+    if (!FHeld)
+        return;
+    Close();
+    FTrack = std::move(FHeld);
+    FRequested = TMPModes::Paused;
+}
+
+void TPulseMediaPlayer::CloseHeld() {
+    CloseTrack(std::move(FHeld));
+}
+
+void TPulseMediaPlayer::CloseTrack(std::shared_ptr<TTrack> track) {
+    if (!track)
+        return;
     // The decoder and the scan stop at their next read; one that waits on a hung file is left to end by itself.
-    const std::shared_ptr<TTrack> track = std::move(FTrack);
     {
         std::lock_guard<std::mutex> lock(track->BufferLock);
         track->Cancelled = true;
@@ -799,6 +1027,22 @@ void TPulseMediaPlayer::Close() {
         DropStream(stream);
         track->Stream = nullptr;
     }
+}
+
+QStringList TPulseMediaPlayer::PlayedFiles() const {
+    if (!FTrack)
+        return {};
+    std::vector<int> heard;
+    {
+        TPulseConnection::TLock lock(*FConnection);
+        heard = FTrack->Heard;
+    }
+    QStringList files;
+    std::lock_guard<std::mutex> lock(FTrack->BufferLock);
+    for (const int file : heard)
+        if (file >= 0 && static_cast<size_t>(file) < FTrack->Files.size())
+            files << FTrack->Files[static_cast<size_t>(file)];
+    return files;
 }
 
 qint32 TPulseMediaPlayer::Length() const {

@@ -15,6 +15,8 @@ class TPulseConnection;
 // copies from that buffer. A second thread measures the exact length (a scan of the whole file, about 200 ms
 // for an hour of music) while the first one already plays. Close and Open never wait for these threads: one
 // stuck in a read is left to end by itself when the read returns.
+// The plan's volume and fades are applied to the decoded samples as they are copied into the stream, so the
+// device's volume keeps its meaning and a music without them is written exactly as decoded.
 // Timed starts and ends are placed to the frame from the stream's own latency as each piece is written, so
 // neither the sink's delay nor a busy caller moves them.
 class TPulseMediaPlayer final : public TMediaPlayer {
@@ -27,6 +29,7 @@ public:
     void SetFileName(const QString& fileName) override { FFileName = fileName; }
     QString FileName() const override { return FFileName; }
     void SetDevice(const QString& name) override { FOutput.SetDevice(name); }
+    void SetShape(const TSoundShape& shape) override { FShape = shape; }
     void Open() override;
     void Play() override;
     void Pause() override;
@@ -34,8 +37,12 @@ public:
     void PlayIn(qint32 ms) override;
     void StopIn(qint32 ms) override;
     void Close() override;
+    void Hold() override;
+    void TakeBack() override;
+    void CloseHeld() override;
     TMPModes Mode() const override;
     qint32 Length() const override;
+    QStringList PlayedFiles() const override;
     QString Failure() const override;
 
     // What one opened music shares between the caller, its decoder and scan threads and the sound server's
@@ -44,13 +51,17 @@ public:
 
 private:
     void Cork(bool cork);
+    void CloseTrack(std::shared_ptr<TTrack> track);
     // Asks for the start; it happens now when the stream is there, else as soon as the decoder has made it.
     void Start();
 
     std::shared_ptr<TPulseConnection> FConnection;
     QString FFileName;
     TOutputChoice FOutput;
+    TSoundShape FShape;
     std::shared_ptr<TTrack> FTrack;
+    // Music set aside by Hold, corked in its own stream.
+    std::shared_ptr<TTrack> FHeld;
     // What the caller asked for; the stream itself reports when the music has played out.
     TMPModes FRequested = TMPModes::NotReady;
 };

@@ -1,5 +1,7 @@
 #include "uMusicCheck.h"
 
+#include "uMusicFolder.h"
+
 #include <QFile>
 
 #include <mpg123.h>
@@ -23,6 +25,15 @@ QString MusicProblem(const QString& path) {
     struct stat info {};
     if (::stat(name.constData(), &info) != 0)
         return errno == EACCES ? QStringLiteral("没有权限读取") : QStringLiteral("找不到音乐文件");
+    // A folder plays when one of its MP3 files does.
+    if (S_ISDIR(info.st_mode)) {
+        TFolderState state = TFolderState::Readable;
+        for (const QString& file : MusicFilesOf(path, false, state))
+            if (MusicProblem(file).isEmpty())
+                return {};
+        return state == TFolderState::Unreadable ? QStringLiteral("没有权限读取")
+                                                 : QStringLiteral("文件夹中没有可播放的MP3文件");
+    }
     if (!S_ISREG(info.st_mode))
         return QStringLiteral("不是普通文件");
     // Not blocking: a file that turned into a pipe meanwhile must not hold the check.

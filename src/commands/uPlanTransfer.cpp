@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTime>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -37,16 +38,57 @@ const QString kPlanScheme = QStringLiteral("Scheme");
 const QStringList kWorkdayFields = {QStringLiteral("Status"), QStringLiteral("WorkdayName"), QStringLiteral("WorkDate"),
                                     QStringLiteral("AsWeekDay")};
 
-QJsonArray Rows(const QString& sql, const TSqlParams& params, const QStringList& fields) {
+// The texts of `fields`, and the numbers of `numbers` (stored as texts), of each row.
+QJsonArray Rows(const QString& sql, const TSqlParams& params, const QStringList& fields,
+                const QStringList& numbers = {}) {
     QJsonArray rows;
     const auto table = OpenQuery(sql, params);
     for (; !table->Eof(); table->Next()) {
         QJsonObject row;
         for (const QString& field : fields)
             row.insert(field, table->FieldValByNameAsString(field));
+        if (!numbers.isEmpty()) {
+            QStringList texts;
+            for (const QString& field : numbers)
+                texts << table->FieldValByNameAsString(field);
+            // What the program would play: a damaged value is written as the default it reads as.
+            const QStringList sound = PlanSoundTexts(PlanSoundOf(texts));
+            for (qsizetype i = 0; i < numbers.size(); ++i)
+                row.insert(numbers[i], sound[i].toInt());
+        }
         rows.append(row);
     }
     return rows;
+}
+
+// A plan row's sound settings: each one missing (a file of before them) is its default; one that is there must be
+// a whole number in its range.
+std::optional<TPlanSound> SoundOfRow(const QJsonValue& value, QString& problem) {
+    const QJsonObject row = value.toObject();
+    const TPlanSound defaults;
+    const QStringList defaultTexts = PlanSoundTexts(defaults);
+    QStringList texts;
+    for (qsizetype i = 0; i < kPlanSoundColumns.size(); ++i) {
+        const QJsonValue v = row.value(kPlanSoundColumns[i]);
+        if (v.isUndefined()) {
+            texts << defaultTexts[i];
+            continue;
+        }
+        const double number = v.toDouble(-1);
+        if (!v.isDouble() || number != std::floor(number)) {
+            problem = kPlanSoundColumns[i] + QStringLiteral(" 不是整数");
+            return std::nullopt;
+        }
+        texts << QString::number(static_cast<qint64>(number));
+    }
+    const TPlanSound sound = PlanSoundOf(texts);
+    // PlanSoundOf gives the default for a value out of range: here that is refused, not changed.
+    if (PlanSoundTexts(sound) != texts) {
+        problem = QStringLiteral("音量须为 0 到 100，淡入淡出须为 0 到 %1 秒，优先须为 0 或 1，Content 须为 0 到 2")
+                      .arg(kMaxFadeSeconds);
+        return std::nullopt;
+    }
+    return sound;
 }
 
 QString WriteFile(const QString& path, const QByteArray& bytes) {
@@ -202,7 +244,7 @@ QString ExportPlans(const QString& path) {
                               QStringLiteral(" left join tb_Scheme s on s.ID = p.SchemeID "),
                               QStringLiteral(" where p.Status in(?,?) "),
                               QStringLiteral(" order by p.PlanType, p.BeginTime ")}),
-                     {kStatusEnabled, kStatusDisabled}, kPlanFields + QStringList{kPlanScheme}));
+                     {kStatusEnabled, kStatusDisabled}, kPlanFields + QStringList{kPlanScheme}, kPlanSoundColumns));
     root.insert(QStringLiteral("holidays"),
                 Rows(QStringLiteral(" select * from tb_Holiday order by BeginDate "), {}, kHolidayFields));
     root.insert(QStringLiteral("workdays"),
@@ -309,6 +351,11 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
             refuse(result.Problems, QStringLiteral("计划"), i + 1, problem);
             continue;
         }
+        const std::optional<TPlanSound> sound = SoundOfRow(planRows[i], problem);
+        if (!sound) {
+            refuse(result.Problems, QStringLiteral("计划"), i + 1, problem);
+            continue;
+        }
         // For now the scheme's name: the store gives its ID below.
         const TPlanRecord plan{{},
                                t->at(0),
@@ -320,7 +367,8 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
                                t->at(6).trimmed(),
                                t->at(7),
                                t->at(8),
-                               withScheme && !t->at(9).trimmed().isEmpty() ? t->at(9).trimmed() : kDefaultSchemeName};
+                               withScheme && !t->at(9).trimmed().isEmpty() ? t->at(9).trimmed() : kDefaultSchemeName,
+                               *sound};
         if (problem = PlanProblem(plan); !problem.isEmpty())
             refuse(result.Problems, QStringLiteral("计划"), i + 1, problem);
         else
@@ -394,8 +442,8 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
                       [&workdayOfDate](const TSQLiteRow& row) {
                           workdayOfDate.insert(row.FieldValByIndexAsString(0), row.FieldValByIndexAsString(1));
                       });
-        const QString insertPlan =
-            InsertStatement(QStringLiteral("tb_Plan"), kPlanFields + QStringList{QStringLiteral("SchemeID")});
+        const QString insertPlan = InsertStatement(
+            QStringLiteral("tb_Plan"), kPlanFields + QStringList{QStringLiteral("SchemeID")} + kPlanSoundColumns);
         for (const auto& [position, plan] : plans) {
             StopIfCancelled(control);
             if (control)
@@ -410,9 +458,10 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
                 ++counted.Skipped;
                 continue;
             }
-            db.ExecSQL(insertPlan,
-                       Params({plan.PlanType, plan.Status, plan.PlanName, plan.PlayDate, plan.BeginTime, plan.EndTime,
-                               plan.MusicUrl, plan.LimitBeginDate, plan.LimitEndDate, schemeId}));
+            db.ExecSQL(insertPlan, Params(QStringList{plan.PlanType, plan.Status, plan.PlanName, plan.PlayDate,
+                                                      plan.BeginTime, plan.EndTime, plan.MusicUrl, plan.LimitBeginDate,
+                                                      plan.LimitEndDate, schemeId} +
+                                          PlanSoundTexts(plan.Sound)));
             storedPlans.insert(key);
             counted.Added.push_back(plan);
             counted.Added.back().SchemeID = schemeId;

@@ -7,8 +7,10 @@
 #include "uEditorHelper.h"
 #include "uListViews.h"
 #include "uMessages.h"
+#include "uPlanStore.h"
 #include "uRecords.h"
 #include "uSchemeStore.h"
+#include "uSoundRow.h"
 #include "uVirtualTreeHelper.h"
 
 #include "uWindowKeys.h"
@@ -67,11 +69,13 @@ TfrmEditMaster::TfrmEditMaster(TEditorContext& context, QWidget* mainWindow)
 TfrmEditMaster::TfrmEditMaster(TEditorContext& context, QWidget* mainWindow, const QString& planType,
                                const QString& caption)
     : QWidget(nullptr), FContext(context), FPlanType(planType) {
-    SetupEditorWindow(this, mainWindow, QString(), caption, 580, 472);
+    SetupEditorWindow(this, mainWindow, QString(), caption, 580, 502);
     CreateControls();
     ConnectEvents();
     FormCreate();
 }
+
+TfrmEditMaster::~TfrmEditMaster() = default;
 
 void TfrmEditMaster::CreateControls() {
     gbTime = MakeControl<QGroupBox>(this, QStringLiteral("gbTime"), 5, 5, 570, 90);
@@ -133,11 +137,13 @@ void TfrmEditMaster::CreateControls() {
     lblScheme->setText(QStringLiteral("所属方案:"));
     cbbScheme = MakeControl<QComboBox>(this, QStringLiteral("cbbScheme"), 93, 397, 220, 24);
     lblScheme->setBuddy(cbbScheme);
+    // 高级 under the scheme: how the music sounds.
+    FSoundRow = std::make_unique<TSoundRow>(this, 427);
 
-    lblMsg = MakeHintLine(this, 10, 430, 380);
-    btnOK = MakeControl<QPushButton>(this, QStringLiteral("btnOK"), 400, 428, 80, 28);
+    lblMsg = MakeHintLine(this, 10, 460, 380);
+    btnOK = MakeControl<QPushButton>(this, QStringLiteral("btnOK"), 400, 458, 80, 28);
     btnOK->setText(QStringLiteral("确定"));
-    btnCancel = MakeControl<QPushButton>(this, QStringLiteral("btnCancel"), 490, 428, 80, 28);
+    btnCancel = MakeControl<QPushButton>(this, QStringLiteral("btnCancel"), 490, 458, 80, 28);
     btnCancel->setText(QStringLiteral("取消"));
     // Enter on a focused button presses it; Enter anywhere else presses OK (keyPressEvent).
     for (QPushButton* button : {btnSelectFile, btnTestListen, btnOK, btnCancel})
@@ -194,7 +200,8 @@ void TfrmEditMaster::SetTabOrderFromName(std::initializer_list<QWidget*> dayCont
     chain << QList<QWidget*>(dayControls);
     chain << QList<QWidget*>{edtMusicUrl,      btnSelectFile,  btnTestListen, cbbBeginHour, cbbBeginMinute,
                              cbbBeginSecond,   cbbEndHour,     cbbEndMinute,  cbbEndSecond, chkLimitDate,
-                             deLimitBeginDate, deLimitEndDate, cbbScheme,     btnOK,        btnCancel};
+                             deLimitBeginDate, deLimitEndDate, cbbScheme};
+    chain << FSoundRow->TabChain() << QList<QWidget*>{btnOK, btnCancel};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
     // The chain is a ring; where it starts is the window's first focus.
@@ -285,6 +292,10 @@ bool TfrmEditMaster::LoadCommonFields(const TPlanRecord& plan, bool withLimitRan
     FBeginTime = plan.BeginTime;
     FEndTime = plan.EndTime;
     FMusicUrl = plan.MusicUrl;
+    // The lists show no sound settings: they are read from the stored plan (one gone meanwhile shows the defaults,
+    // and its save reports that it is gone).
+    FSound = ReadPlanSound(plan.ID).value_or(TPlanSound{});
+    FSoundRow->SetSound(FSound);
     if (withLimitRange) {
         FLimitBeginDate = plan.LimitBeginDate;
         FLimitEndDate = plan.LimitEndDate;
@@ -338,6 +349,7 @@ bool TfrmEditMaster::CheckMusicAndTimes() {
         return false;
     }
     FMusicUrl = musicUrl;
+    FSound = FSoundRow->Sound();
     FBeginTime = BeginTimeText();
     FEndTime = EndTimeText();
     if (!(TimeOf(FEndTime) > TimeOf(FBeginTime))) {
@@ -402,6 +414,10 @@ void TfrmEditMaster::tmrAutoCleanMsgTimer() {
 }
 
 void TfrmEditMaster::btnSelectFileClick() {
+    if (FSoundRow->FolderChosen()) {
+        SelectFolder();
+        return;
+    }
     if (!dlgSelectFile) {
         dlgSelectFile = new QFileDialog(this, QStringLiteral("选择音乐文件"));
         dlgSelectFile->setObjectName(QStringLiteral("dlgSelectFile"));
@@ -472,6 +488,20 @@ void TfrmEditMaster::StopTestListen() {
     lblTestTime->clear();
 }
 
+void TfrmEditMaster::SelectFolder() {
+    if (!dlgSelectFolder) {
+        dlgSelectFolder = new QFileDialog(this, QStringLiteral("选择音乐文件夹"));
+        dlgSelectFolder->setObjectName(QStringLiteral("dlgSelectFolder"));
+        dlgSelectFolder->setFileMode(QFileDialog::Directory);
+        dlgSelectFolder->setOption(QFileDialog::ShowDirsOnly);
+        connect(dlgSelectFolder, &QFileDialog::fileSelected, this,
+                [this](const QString& folder) { RunGuarded([this, folder] { edtMusicUrl->setText(folder); }); });
+    }
+    const QString current = edtMusicUrl->text().trimmed();
+    dlgSelectFolder->setDirectory(!current.isEmpty() && QFileInfo(current).isDir() ? current : MusicDialogFolder());
+    dlgSelectFolder->open();
+}
+
 void TfrmEditMaster::cbbBeginHourChange() {
     ShowPlanLong();
 }
@@ -492,6 +522,11 @@ bool TfrmEditMaster::AcceptsDrag(const QMimeData* mime) const {
 void TfrmEditMaster::DropFiles(const QMimeData* mime) {
     lblMsg->clear();
     for (const QString& file : LocalFiles(mime)) {
+        // With a folder as 播放内容, a dropped folder is taken as it is.
+        if (FSoundRow->FolderChosen() && QFileInfo(file).isDir()) {
+            edtMusicUrl->setText(file);
+            continue;
+        }
         if (!IsMp3Path(file)) {
             lblMsg->setText(QStringLiteral("提示: 只能选择mp3！"));
             return;

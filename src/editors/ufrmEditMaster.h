@@ -1,12 +1,14 @@
 #pragma once
 
 #include "uEditorContext.h"
+#include "uRecords.h"
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <initializer_list>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -19,7 +21,7 @@ class QMimeData;
 class QPushButton;
 class QTimer;
 class TVirtualTreeAdapter;
-struct TPlanRecord;
+struct TSoundRow;
 
 // The common window of the four plan editors: music file, begin and end time with the duration line,
 // the optional date range, the hint line, OK and Cancel, and the shared steps of every OK click.
@@ -30,6 +32,7 @@ class TfrmEditMaster : public QWidget {
 public:
     // The bare base window ("主窗口"), created with the others and never shown.
     TfrmEditMaster(TEditorContext& context, QWidget* mainWindow);
+    ~TfrmEditMaster() override;
 
     // Add mode: captions "添加: <kind>" and "添加"; the input of the last showing stays.
     void ShowAdd();
@@ -64,6 +67,8 @@ protected:
     bool CheckMusicAndTimes();
     bool PlanNameExists(const QString& planType, const QString& planName, const QString& exceptId = {});
     bool InsertPlan(const QString& planType);
+    // FSound's values for the statements, in tb_Plan's column order.
+    QVariantList SoundParams() const;
     bool UpdatePlan(const QString& planType, const QString& planId);
 
     bool IsAddMode() const;
@@ -87,6 +92,7 @@ protected:
     QString FLimitBeginDate;
     QString FLimitEndDate;
     QString FSchemeId;
+    TPlanSound FSound;
 
     QGroupBox* gbTime = nullptr;
     QLabel* lbl3 = nullptr;
@@ -114,10 +120,13 @@ protected:
     // 所属方案: the timetable scheme the plan belongs to.
     QLabel* lblScheme = nullptr;
     QComboBox* cbbScheme = nullptr;
+    // 高级: fades and volume.
+    std::unique_ptr<TSoundRow> FSoundRow;
     QLabel* lblMsg = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
-    QFileDialog* dlgSelectFile = nullptr; // made at the first use
+    QFileDialog* dlgSelectFile = nullptr;   // made at the first use
+    QFileDialog* dlgSelectFolder = nullptr; // the same, for a folder as 播放内容
     QTimer* tmrAutoCleanMsg = nullptr;
     // Follows the countdown of the window's own test listening.
     QTimer* tmrTestListen = nullptr;
@@ -138,6 +147,7 @@ private:
     void DropFiles(const QMimeData* mime);
 
     void btnSelectFileClick();
+    void SelectFolder();
     void cbbBeginHourChange();
     void chkLimitDateClick();
     void btnOKClick();

@@ -12,6 +12,11 @@ const QString kNameExists = QStringLiteral("提示: 此计划名称已存在: ")
 const QString kUpdateFailed = QStringLiteral("提示: 修改失败！");
 } // namespace
 
+QVariantList TfrmEditMaster::SoundParams() const {
+    const QStringList texts = PlanSoundTexts(FSound);
+    return QVariantList(texts.begin(), texts.end());
+}
+
 bool TfrmEditMaster::PlanNameExists(const QString& planType, const QString& planName, const QString& exceptId) {
     QStringList sql = {
         QStringLiteral(" select PlanName "),
@@ -40,11 +45,13 @@ bool TfrmEditMaster::InsertPlan(const QString& planType) {
                                          QStringLiteral("(PlanType,       Status, "),
                                          QStringLiteral(" PlanName,       PlayDate, "),
                                          QStringLiteral(" BeginTime,      EndTime,  MusicUrl ,"),
-                                         QStringLiteral(" LimitBeginDate, LimitEndDate, SchemeID )"),
-                                         QStringLiteral(" values(?,?,?,?,?,?,?,?,?,?)"),
+                                         QStringLiteral(" LimitBeginDate, LimitEndDate, SchemeID,"),
+                                         QStringLiteral(" FadeIn,         FadeOut,      Volume, Priority, Content )"),
+                                         QStringLiteral(" values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                                      }),
-                                     {planType, kStatusEnabled, FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl,
-                                      FLimitBeginDate, FLimitEndDate, FSchemeId});
+                                     TSqlParams{planType, kStatusEnabled, FPlanName, FPlayDate, FBeginTime, FEndTime,
+                                                FMusicUrl, FLimitBeginDate, FLimitEndDate, FSchemeId} +
+                                         SoundParams());
     if (!stored) {
         lblMsg->setText(QStringLiteral("提示: 添加失败！"));
         return false;
@@ -75,20 +82,26 @@ bool TfrmEditMaster::UpdatePlan(const QString& planType, const QString& planId) 
         lblMsg->setText(kNameExists + QString(FPlanName).remove(QLatin1Char('\'')));
         return false;
     }
-    const bool written = UpdateRecord(JoinSql({
-                                          QStringLiteral(" update tb_Plan set "),
-                                          QStringLiteral(" PlanName =?"),
-                                          QStringLiteral(",PlayDate =?"),
-                                          QStringLiteral(",BeginTime =?"),
-                                          QStringLiteral(",EndTime =?"),
-                                          QStringLiteral(",MusicUrl =?"),
-                                          QStringLiteral(",LimitBeginDate =?"),
-                                          QStringLiteral(",LimitEndDate =?"),
-                                          QStringLiteral(",SchemeID =?"),
-                                          QStringLiteral(" where ID =?"),
-                                      }),
-                                      {FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate,
-                                       FLimitEndDate, FSchemeId, id.toLongLong()});
+    const bool written = UpdateRecord(
+        JoinSql({
+            QStringLiteral(" update tb_Plan set "),
+            QStringLiteral(" PlanName =?"),
+            QStringLiteral(",PlayDate =?"),
+            QStringLiteral(",BeginTime =?"),
+            QStringLiteral(",EndTime =?"),
+            QStringLiteral(",MusicUrl =?"),
+            QStringLiteral(",LimitBeginDate =?"),
+            QStringLiteral(",LimitEndDate =?"),
+            QStringLiteral(",SchemeID =?"),
+            QStringLiteral(",FadeIn =?"),
+            QStringLiteral(",FadeOut =?"),
+            QStringLiteral(",Volume =?"),
+            QStringLiteral(",Priority =?"),
+            QStringLiteral(",Content =?"),
+            QStringLiteral(" where ID =?"),
+        }),
+        TSqlParams{FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate, FLimitEndDate, FSchemeId} +
+            SoundParams() + TSqlParams{id.toLongLong()});
     if (!written) {
         lblMsg->setText(kUpdateFailed);
         return false;

@@ -27,6 +27,13 @@ qint64 CountdownSeconds(const QString& text) {
 }
 } // namespace
 
+TSoundShape ShapeOf(const TPlanSound& sound) {
+    const TMusicSource source = sound.Content == TPlanContent::FolderByName     ? TMusicSource::FolderByName
+                                : sound.Content == TPlanContent::FolderShuffled ? TMusicSource::FolderShuffled
+                                                                                : TMusicSource::File;
+    return {sound.VolumePercent, sound.FadeInSeconds * 1000, sound.FadeOutSeconds * 1000, source};
+}
+
 bool TPlayback::Ended(const TRun& run) const {
     const QDateTime now = FClock.Now();
     // Its day is over too when it was left queued by the program on an earlier day, or plays or waits at midnight.
@@ -40,6 +47,12 @@ void TPlayback::CheckPlaying() {
         const TRun* run = FSchedule.Run(*FRunSeq);
         if (run && run->Paused && Ended(*run))
             FinishRun(run->Seq, kStatusUserStopped);
+        else if (run && !FHeldSeq)
+            InterruptFor(*run);
+        return;
+    }
+    if (FHeldSeq) {
+        GoOnAfterPriority();
         return;
     }
     if (FSchedule.QueueEmpty())
@@ -74,7 +87,7 @@ void TPlayback::StartRun(const TRun& run) {
         return;
     }
     try {
-        StartMusic(run.Plan.MusicUrl, prepared);
+        StartMusic(run.Plan.MusicUrl, prepared, ShapeOf(run.Plan.Sound));
         // The end is placed by the player as well, so the sound stops on the second, not at the next tick.
         const QTime now = FClock.Now().time();
         if (run.End.isValid() && run.End > now)
@@ -87,6 +100,72 @@ void TPlayback::StartRun(const TRun& run) {
     // the countdown's ticks.
     if (const QString failure = FPlayer.Failure(); !failure.isEmpty())
         MusicFailed(failure);
+}
+
+const TRun* TPlayback::WaitingPriorityRun() const {
+    for (const TRun& run : FSchedule.Queue())
+        if (run.Status == TRunStatus::Waiting && run.Plan.Sound.Priority && !Ended(run))
+            return &run;
+    return nullptr;
+}
+
+void TPlayback::InterruptFor(const TRun& playing) {
+    // Two 优先 runs at once queue behind each other as any runs do.
+    if (playing.Plan.Sound.Priority)
+        return;
+    const TRun* bell = WaitingPriorityRun();
+    if (!bell)
+        return;
+    const TRun next = *bell;
+    FPlayer.Hold();
+    FHeldSeq = playing.Seq;
+    FHeld = {FSchedule.AllTime, FSchedule.RemainingTime, FLastMusic, FLastShape, FLengthPending, FPendingTicks};
+    FInterruptedBy[playing.Seq] << next.Plan.PlanName;
+    FRunSeq.reset();
+    StartRun(next);
+}
+
+void TPlayback::GoOnAfterPriority() {
+    if (const TRun* bell = WaitingPriorityRun()) {
+        const TRun next = *bell;
+        StartRun(next);
+        return;
+    }
+    const quint64 seq = *FHeldSeq;
+    FHeldSeq.reset();
+    const TRun* run = FSchedule.Run(seq);
+    if (!run) {
+        FPlayer.CloseHeld();
+        return;
+    }
+    FPlayer.TakeBack();
+    FRunSeq = seq;
+    FLastMusic = FHeld.LastMusic;
+    FLastShape = FHeld.LastShape;
+    FLengthPending = FHeld.LengthPending;
+    FPendingTicks = FHeld.PendingTicks;
+    FSchedule.RemainingPlan = run->Plan.EndTime;
+    FSchedule.AllTime = FHeld.AllTime;
+    FSchedule.RemainingTime = FHeld.RemainingTime;
+    if (Ended(*run)) {
+        // Its end time came while the 优先 runs played: it sounded until then but for them.
+        FinishRun(seq, run->Paused ? kStatusUserStopped : kStatusDone);
+        return;
+    }
+    if (run->Paused) {
+        FSchedule.SetButtons(true, false, false);
+        return;
+    }
+    // Its countdown was held with it, and its end is still placed in the player.
+    FPlayer.Resume();
+    FSchedule.SetMusicTimerEnabled(true);
+    FSchedule.SetButtons(false, true, true);
+}
+
+void TPlayback::StopAll() {
+    if (FHeldSeq)
+        FinishRun(*FHeldSeq, kStatusUserStopped);
+    StopMusic();
 }
 
 void TPlayback::MusicFailed(const QString& text) {
@@ -116,15 +195,17 @@ void TPlayback::PlayMusic() {
     }
     // Whatever else is played replaces a prepared music.
     FPrepared.clear();
-    StartMusic(FLastMusic, false);
+    StartMusic(FLastMusic, false, FLastShape);
 }
 
-void TPlayback::StartMusic(const QString& musicUrl, bool prepared) {
+void TPlayback::StartMusic(const QString& musicUrl, bool prepared, const TSoundShape& shape) {
     FLastMusic = musicUrl;
+    FLastShape = shape;
     FCountedTest.clear();
     FSchedule.SetMusicTimerEnabled(true);
     if (!prepared) {
         FPlayer.SetFileName(musicUrl);
+        FPlayer.SetShape(shape);
         FPlayer.Open();
     }
     // A prepared music is already under way, and this leaves it so; one paused meanwhile (with a 暂停 still
@@ -157,7 +238,9 @@ void TPlayback::ShowLength() {
 }
 
 QString TPlayback::PreparedKey(const TPlanRecord& plan) {
-    return plan.ID + QChar(0x1F) + plan.BeginTime + QChar(0x1F) + plan.MusicUrl;
+    // A changed volume or fade is a changed sound: music prepared with the old one is dropped.
+    return QStringList{plan.ID, plan.BeginTime, plan.MusicUrl, PlanSoundTexts(plan.Sound).join(QLatin1Char(' '))}.join(
+        QChar(0x1F));
 }
 
 void TPlayback::Prepare(const std::optional<TPlanRecord>& next) {
@@ -183,6 +266,7 @@ void TPlayback::Prepare(const std::optional<TPlanRecord>& next) {
     const QDateTime now = FClock.Now();
     const QDateTime begin(now.date(), QTime::fromString(next->BeginTime, kTimeFormat));
     FPlayer.SetFileName(next->MusicUrl);
+    FPlayer.SetShape(ShapeOf(next->Sound));
     try {
         FPlayer.Open();
         FPlayer.PlayIn(static_cast<qint32>(now.msecsTo(begin)) - FOutputDelayMs);
@@ -270,12 +354,32 @@ void TPlayback::FinishRun(quint64 seq, const QString& outcome, const QString& re
         return;
     const TRun run = *queued;
     const bool playing = FRunSeq == seq;
+    // A folder's run names the files it played.
+    const QStringList played =
+        playing && run.Plan.Sound.Content != TPlanContent::File ? FPlayer.PlayedFiles() : QStringList();
     if (playing) {
         FRunSeq.reset();
         CloseMusic();
     }
+    if (FHeldSeq == seq) {
+        FHeldSeq.reset();
+        FPlayer.CloseHeld();
+    }
     FSchedule.RemoveRun(seq);
-    FRunLog.LogRun(run.Plan, outcome, run.Kind == TPlanKind::Once, reason);
+    QString why = reason;
+    if (!played.isEmpty()) {
+        QStringList names;
+        for (const QString& file : played)
+            names << file.section(QLatin1Char('/'), -1);
+        const QString files =
+            QStringLiteral("播放了 %1 个文件：%2").arg(played.size()).arg(names.join(QStringLiteral("、")));
+        why = why.isEmpty() ? files : why + QStringLiteral("；") + files;
+    }
+    if (const QStringList bells = FInterruptedBy.take(seq); !bells.isEmpty()) {
+        const QString interrupted = QStringLiteral("播放中被优先计划“%1”打断").arg(bells.join(QStringLiteral("”“")));
+        why = why.isEmpty() ? interrupted : why + QStringLiteral("；") + interrupted;
+    }
+    FRunLog.LogRun(run.Plan, outcome, run.Kind == TPlanKind::Once, why);
     FSchedule.RunLogged();
 }
 
@@ -284,11 +388,14 @@ void TPlayback::StopRun(quint64 seq) {
 }
 
 void TPlayback::TestListen(const QString& musicUrl, bool counted) {
-    // The run whose music this replaces did not sound to its end.
+    // The run whose music this replaces did not sound to its end, nor one set aside for a 优先 run.
     if (FRunSeq)
         FinishRun(*FRunSeq, kStatusUserStopped);
+    if (FHeldSeq)
+        FinishRun(*FHeldSeq, kStatusUserStopped);
     FPrepared.clear();
-    StartMusic(musicUrl, false);
+    // The file as it is: a test listening is about the music, not a plan's level.
+    StartMusic(musicUrl, false, TSoundShape{});
     if (counted)
         FCountedTest = musicUrl;
 }

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "TMediaPlayer.h"
 #include "uRecords.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 class TClock;
-class TMediaPlayer;
-class TDeviceVolume;
 class TRunLog;
 class TSchedule;
 struct TRun;
@@ -42,8 +43,10 @@ public:
     void TestListen(const QString& musicUrl, bool counted = false);
     // The music of the counted test listening while it plays, else empty.
     const QString& CountedTestMusic() const { return FCountedTest; }
-    // The run whose music the player holds, if any.
-    std::optional<quint64> PlayingRun() const { return FRunSeq; }
+    // The run whose music the player holds, if any: the one that plays, else one set aside for a 优先 run.
+    std::optional<quint64> PlayingRun() const { return FRunSeq ? FRunSeq : FHeldSeq; }
+    // The program ends: the run that plays and one set aside for a 优先 run are ended and logged.
+    void StopAll();
 
     // 输出延迟补偿: runs start and end this much earlier at this machine's output, so that an output that
     // hears it later (a Snapcast room) hears them on the second.
@@ -65,8 +68,8 @@ private:
     // The run's time is over: its end time has come (or is no time), or its day is over.
     bool Ended(const TRun& run) const;
     void StartRun(const TRun& run);
-    // Opens and plays music, or takes over the prepared one.
-    void StartMusic(const QString& musicUrl, bool prepared);
+    // Opens and plays music shaped so, or takes over the prepared one.
+    void StartMusic(const QString& musicUrl, bool prepared, const TSoundShape& shape);
     // Ends the run whose music failed as 播放失败 (or closes a test listening) and shows why.
     void MusicFailed(const QString& text);
     // Fills the length displays once the player has measured the music.
@@ -79,6 +82,14 @@ private:
     QString NotSoundedReason(const TRun& run) const;
     // Stops the music and clears the displays and buttons.
     void CloseMusic();
+    // The first waiting 优先 run whose time has not ended, if any.
+    const TRun* WaitingPriorityRun() const;
+    // A 优先 run waits while `playing`, which is not one, plays: the player sets its music aside and the 优先 run
+    // starts.
+    void InterruptFor(const TRun& playing);
+    // No run plays while one is set aside: the next waiting 优先 run starts, else the one set aside goes on where
+    // it was (or stays paused, when the user had paused it), or ends when its time is over.
+    void GoOnAfterPriority();
     // Takes a second off the countdown.
     void CountDown();
 
@@ -90,8 +101,19 @@ private:
     std::optional<quint64> FRunSeq;
     // The music played last, which ▶ opens again when nothing is paused.
     QString FLastMusic;
+    TSoundShape FLastShape;
     // The music of a counted test listening that plays.
     QString FCountedTest;
+    // The run whose music the player has set aside while 优先 runs play, and its displays as they were.
+    std::optional<quint64> FHeldSeq;
+    struct THeldDisplays {
+        QString AllTime, RemainingTime, LastMusic;
+        TSoundShape LastShape;
+        bool LengthPending = false;
+        int PendingTicks = 0;
+    } FHeld;
+    // The 优先 runs that interrupted a run, by its number: its log row says so.
+    QHash<quint64, QStringList> FInterruptedBy;
     // The music opened last has no length yet; music ticks counted meanwhile.
     bool FLengthPending = false;
     int FPendingTicks = 0;
@@ -104,6 +126,9 @@ private:
     QString FPrepareFailed;
     QString FPrepareFailure;
 };
+
+// How a plan's sound settings shape its music at the player.
+TSoundShape ShapeOf(const TPlanSound& sound);
 
 // The two channel sliders: positions 0..255 stand for channel values position × 256.
 class TVolumeControl {

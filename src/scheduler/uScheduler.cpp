@@ -188,7 +188,7 @@ QString TScheduler::AlertDetails() const {
 
 void TScheduler::Shutdown() {
     RunUnattended(kPlaybackSource, [this] {
-        FPlayback.StopMusic();
+        FPlayback.StopAll();
         FRunLog.WritePending();
     });
 }

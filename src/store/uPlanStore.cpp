@@ -4,15 +4,25 @@
 
 namespace {
 
+// The sound settings in the row's columns from `first` on, in kPlanSoundColumns' order.
+TPlanSound SoundOfRow(const TSQLiteRow& row, int first) {
+    QStringList texts;
+    for (qsizetype i = 0; i < kPlanSoundColumns.size(); ++i)
+        texts << row.FieldValByIndexAsString(first + static_cast<int>(i));
+    return PlanSoundOf(texts);
+}
+
 std::vector<TPlanRecord> ReadPlanRows(const QString& where, const TSqlParams& params) {
     std::vector<TPlanRecord> plans;
-    ForEachRow(QStringLiteral("select ID, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, "
-                              "LimitBeginDate, LimitEndDate, SchemeID from tb_Plan where ") +
-                   where + QStringLiteral(" order by BeginTime asc, ID asc"),
-               params, [&](const TSQLiteRow& r) {
-                   const auto c = [&](int column) { return r.FieldValByIndexAsString(column); };
-                   plans.push_back({c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8), c(9), c(10)});
-               });
+    ForEachRow(
+        QStringLiteral("select ID, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, "
+                       "LimitBeginDate, LimitEndDate, SchemeID, ") +
+            kPlanSoundColumns.join(QStringLiteral(", ")) + QStringLiteral(" from tb_Plan where ") + where +
+            QStringLiteral(" order by BeginTime asc, ID asc"),
+        params, [&](const TSQLiteRow& r) {
+            const auto c = [&](int column) { return r.FieldValByIndexAsString(column); };
+            plans.push_back({c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8), c(9), c(10), SoundOfRow(r, 11)});
+        });
     return plans;
 }
 
@@ -53,6 +63,14 @@ std::vector<TWorkdayRecord> ReadWorkdays() {
                    workdays.push_back({c(0), c(1), c(2), c(3), c(4)});
                });
     return workdays;
+}
+
+std::optional<TPlanSound> ReadPlanSound(const QString& id) {
+    std::optional<TPlanSound> sound;
+    ForEachRow(QStringLiteral("select ") + kPlanSoundColumns.join(QStringLiteral(", ")) +
+                   QStringLiteral(" from tb_Plan where ID = ?"),
+               {id.toLongLong()}, [&](const TSQLiteRow& r) { sound = SoundOfRow(r, 0); });
+    return sound;
 }
 
 bool StorePlanStatus(const QString& id, const QString& status) {

@@ -2,6 +2,7 @@
 
 #include "uRecords.h"
 
+#include <optional>
 #include <vector>
 
 // Typed reads of the plans and the calendar, and the status writes of the schedule. Rows are streamed, so a read
@@ -16,5 +17,7 @@ std::vector<TPlanRecord> ReadFinishedOncePlans();
 // All holidays, by begin date; all make-up workdays, by date.
 std::vector<THolidayRecord> ReadHolidays();
 std::vector<TWorkdayRecord> ReadWorkdays();
+// The sound settings of the stored plan with that ID; nothing when there is no such plan.
+std::optional<TPlanSound> ReadPlanSound(const QString& id);
 // Writes status into the stored plan with that ID; false, after the plain box, when the statement failed.
 bool StorePlanStatus(const QString& id, const QString& status);

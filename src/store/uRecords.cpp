@@ -62,3 +62,25 @@ std::optional<TPlanKind> PlanKindOf(const QString& planType) {
             return kind;
     return std::nullopt;
 }
+
+namespace {
+int NumberIn(const QStringList& texts, qsizetype at, int low, int high, int fallback) {
+    bool ok = false;
+    const int value = at < texts.size() ? texts[at].trimmed().toInt(&ok) : 0;
+    return ok && value >= low && value <= high ? value : fallback;
+}
+} // namespace
+
+TPlanSound PlanSoundOf(const QStringList& texts) {
+    const TPlanSound none;
+    return {NumberIn(texts, 0, 0, kMaxFadeSeconds, none.FadeInSeconds),
+            NumberIn(texts, 1, 0, kMaxFadeSeconds, none.FadeOutSeconds), NumberIn(texts, 2, 0, 100, none.VolumePercent),
+            NumberIn(texts, 3, 0, 1, 0) == 1,
+            static_cast<TPlanContent>(NumberIn(texts, 4, 0, 2, static_cast<int>(none.Content)))};
+}
+
+QStringList PlanSoundTexts(const TPlanSound& sound) {
+    return {QString::number(sound.FadeInSeconds), QString::number(sound.FadeOutSeconds),
+            QString::number(sound.VolumePercent), QString::number(sound.Priority ? 1 : 0),
+            QString::number(static_cast<int>(sound.Content))};
+}

@@ -37,10 +37,38 @@ inline const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 inline const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 inline const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// One row of tb_Plan, texts in column order. SchemeID is the ID of the timetable scheme (tb_Scheme) it belongs to.
+// What a plan plays, stored as its number.
+enum class TPlanContent { File = 0, FolderByName = 1, FolderShuffled = 2 };
+
+// How a plan's music sounds and gives way (tb_Plan's columns of schema version 4). The defaults are how every plan
+// sounded before they existed: at the level of the file, starting and stopping dead, queued behind a run that plays.
+struct TPlanSound {
+    int FadeInSeconds = 0;
+    int FadeOutSeconds = 0;
+    int VolumePercent = 100;
+    // 优先: falling due while another run plays, it pauses that run, plays, and lets it go on.
+    bool Priority = false;
+    // What MusicUrl names: a file, or a folder whose MP3 files play one after another.
+    TPlanContent Content = TPlanContent::File;
+    bool operator==(const TPlanSound&) const = default;
+};
+inline constexpr int kMaxFadeSeconds = 60;
+// tb_Plan's sound columns, in TPlanSound's order.
+inline const QStringList kPlanSoundColumns = {QStringLiteral("FadeIn"), QStringLiteral("FadeOut"),
+                                              QStringLiteral("Volume"), QStringLiteral("Priority"),
+                                              QStringLiteral("Content")};
+// The sound settings of the stored texts of kPlanSoundColumns: each one that is no number in its range reads as
+// its default, so a row damaged by hand still sounds as plans did before.
+TPlanSound PlanSoundOf(const QStringList& texts);
+// The texts stored for them, in column order.
+QStringList PlanSoundTexts(const TPlanSound& sound);
+
+// One row of tb_Plan, texts in column order, then its scheme and the sound settings.
 struct TPlanRecord {
     QString ID, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate;
+    // The timetable scheme (tb_Scheme's ID) it belongs to.
     QString SchemeID = {};
+    TPlanSound Sound{};
     bool operator==(const TPlanRecord&) const = default;
 };
 

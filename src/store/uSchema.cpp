@@ -5,19 +5,43 @@
 #include "uSchemeStore.h"
 #include "uWorkdayStore.h"
 
+namespace {
+
+// Adds the columns (name, then its type and default) that the table lacks; a file that has one already (made by a
+// copy that knew it) keeps it as it is.
+void AddMissingColumns(TSQLiteDatabase& db, const QString& table,
+                       const std::vector<std::pair<QString, QString>>& columns) {
+    QStringList present;
+    for (auto info = db.GetTable(QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(")")); !info->Eof();
+         info->Next())
+        present << info->FieldValByIndexAsString(1);
+    for (const auto& [name, definition] : columns)
+        if (!present.contains(name, Qt::CaseInsensitive))
+            db.ExecSQL(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") + name +
+                       QLatin1Char(' ') + definition);
+}
+
+} // namespace
+
 const std::vector<TMigration>& Migrations() {
     static const std::vector<TMigration> migrations = {
         {1, [](TSQLiteDatabase& db) { db.ExecSQL(kCreateWorkdayTable); }},
         {2,
          [](TSQLiteDatabase& db) {
-             // A file that has the column already (made by a copy that knew it) keeps it as it is.
-             for (auto columns = db.GetTable(QStringLiteral("PRAGMA table_info(tb_Log)")); !columns->Eof();
-                  columns->Next())
-                 if (columns->FieldValByIndexAsString(1) == QLatin1String("Reason"))
-                     return;
-             db.ExecSQL(QStringLiteral("ALTER TABLE tb_Log ADD COLUMN Reason TEXT"));
+             AddMissingColumns(db, QStringLiteral("tb_Log"), {{QStringLiteral("Reason"), QStringLiteral("TEXT")}});
          }},
         {3, AddSchemes},
+        {4,
+         [](TSQLiteDatabase& db) {
+             // The defaults are how plans sounded before: rows written by an older copy read as such. Text, as
+             // every column of the tables: a value that is no number reads as the default, never as 0 (silence).
+             AddMissingColumns(db, QStringLiteral("tb_Plan"),
+                               {{QStringLiteral("FadeIn"), QStringLiteral("TEXT DEFAULT '0'")},
+                                {QStringLiteral("FadeOut"), QStringLiteral("TEXT DEFAULT '0'")},
+                                {QStringLiteral("Volume"), QStringLiteral("TEXT DEFAULT '100'")},
+                                {QStringLiteral("Priority"), QStringLiteral("TEXT DEFAULT '0'")},
+                                {QStringLiteral("Content"), QStringLiteral("TEXT DEFAULT '0'")}});
+         }},
     };
     return migrations;
 }

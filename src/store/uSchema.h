@@ -10,7 +10,7 @@
 
 // The schema version this program reads and writes, kept in the file's header (PRAGMA user_version). A file
 // made before versions were kept reads 0: the three tables of the first release, with or without tb_Workday.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // One step of the schema: Apply brings a database at Version - 1 to Version.
 struct TMigration {
@@ -22,6 +22,8 @@ struct TMigration {
 //  1: tb_Workday, the make-up workdays (a file of version 0 may have it already).
 //  2: tb_Log.Reason, why a run did not sound to its end.
 //  3: tb_Scheme and tb_Plan.SchemeID, the timetable schemes; every plan of an older file in 默认方案.
+//  4: tb_Plan.FadeIn, FadeOut (seconds), Volume (percent of the file's level), Priority (1: 优先) and Content (0: a
+//     file, 1: a folder in name order, 2: a folder shuffled): how a plan's music sounds and gives way.
 const std::vector<TMigration>& Migrations();
 
 enum class TUpgradeOutcome {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
 
 class TestEndToEnd : public QObject {
@@ -168,6 +169,80 @@ private slots:
         QCOMPARE(
             Query(program.DbFile, QStringLiteral("select group_concat(PlanName || ' ' || Status, '|') from tb_Log")),
             QStringLiteral("铃 用户终止播放"));
+    }
+
+    // A 优先 bell falls due while music plays: the music stops at the bell's second, the bell sounds from that
+    // second, and the music goes on afterwards from where it stopped.
+    void aPriorityBellInterruptsMusicThatGoesOn() {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            VELTO_SKIP_UNLESS_REQUIRED("needs the private sound server that scripts/test.sh starts");
+        TSinkRecorder recorder;
+        QVERIFY(StartRecorder(recorder));
+        TProgram program;
+        QVERIFY(program.Prepare(4, QStringLiteral("课间音乐"), false));
+        const QTime bellAt = program.Begin.addSecs(1);
+        {
+            TSQLiteDatabase db(program.DbFile, DatabaseKey());
+            // 2.9 s of 550 Hz as the music, 2 s of 440 Hz as the bell.
+            db.ExecSQL(QStringLiteral("update tb_Plan set MusicUrl = ?"),
+                       {QStringLiteral(VELTO_TEST_DATA_DIR "/tone-2900ms.mp3")});
+            db.ExecSQL(InsertPlansSql({{.PlanName = QStringLiteral("上课铃"),
+                                        .BeginTime = bellAt.toString(kTimeFormat),
+                                        .EndTime = bellAt.addSecs(30).toString(kTimeFormat),
+                                        .MusicUrl = QStringLiteral(VELTO_TEST_DATA_DIR "/tone-cbr.mp3")}}));
+            db.ExecSQL(QStringLiteral("update tb_Plan set Priority = '1' where PlanName = '上课铃'"));
+        }
+        QVERIFY(program.Launch(program.Process));
+        const auto heard = [&recorder] { return TSoundProfile(recorder.Samples(0)).EndOfSound(); };
+        QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime() > bellAt.addSecs(3) && heard() > 0 &&
+                                     recorder.Frames() - heard() > TSinkRecorder::FramesOf(300),
+                                 30000);
+        QTest::qWait(1500);
+        QCOMPARE(program.LogAfterExit(), QStringLiteral("上课铃 成功完成|课间音乐 成功完成"));
+
+        // What sounded, in windows of 20 ms by their tone; a window where one ends and the next begins is neither.
+        const QVector<qint16> samples = recorder.Samples(0);
+        const TSoundProfile sound(samples);
+        const qint64 window = TSinkRecorder::FramesOf(20);
+        struct TPiece {
+            int Hertz;
+            qint64 First, Last;
+        };
+        QVector<TPiece> pieces;
+        QString heardText;
+        for (qint64 from = 0; from + window <= samples.size() / 2; from += window) {
+            if (sound.Rms(0, from, from + window) < TSoundProfile::kThreshold)
+                continue;
+            const double hertz = sound.Frequency(0, from, from + window);
+            const int tone = std::abs(hertz - 550) < 20 ? 550 : std::abs(hertz - 440) < 20 ? 440 : 0;
+            if (tone == 0)
+                continue;
+            if (!pieces.isEmpty() && pieces.last().Hertz == tone)
+                pieces.last().Last = from + window;
+            else
+                pieces.append({tone, from, from + window});
+        }
+        for (const TPiece& piece : pieces)
+            heardText +=
+                QStringLiteral(" %1 Hz %2 ms").arg(piece.Hertz).arg(TSinkRecorder::MsOf(piece.Last - piece.First));
+        QVERIFY2(pieces.size() == 3 && pieces[0].Hertz == 550 && pieces[1].Hertz == 440 && pieces[2].Hertz == 550,
+                 qPrintable(heardText));
+
+        // The music stops and the bell starts within 50 ms of the bell's second (to the 20 ms of a window).
+        const double dueMs = QDateTime(QDate::currentDate(), bellAt).toMSecsSinceEpoch();
+        const double stoppedLate = recorder.WallMsOfFrame(pieces[0].Last) - dueMs;
+        const double bellLate = recorder.WallMsOfFrame(pieces[1].First) - dueMs;
+        const QString timing = QStringLiteral("music stopped %1 ms, bell started %2 ms after the second;%3")
+                                   .arg(stoppedLate, 0, 'f', 1)
+                                   .arg(bellLate, 0, 'f', 1)
+                                   .arg(heardText);
+        qInfo("%s", qPrintable(timing));
+        QVERIFY2(stoppedLate > -30 && stoppedLate < 50, qPrintable(timing));
+        QVERIFY2(bellLate > -30 && bellLate < 50, qPrintable(timing));
+        // The bell whole, and the music went on from where it stopped: its two pieces add up to the whole music.
+        QVERIFY2(std::abs(TSinkRecorder::MsOf(pieces[1].Last - pieces[1].First) - 2000) <= 60, qPrintable(timing));
+        const int musicMs = TSinkRecorder::MsOf(pieces[0].Last - pieces[0].First + pieces[2].Last - pieces[2].First);
+        QVERIFY2(std::abs(musicMs - 2900) <= 60, qPrintable(timing));
     }
 
     void aSecondStartLeavesTheBellsToTheFirst() {

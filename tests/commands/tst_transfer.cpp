@@ -20,7 +20,8 @@ namespace {
 
 const QString kEverything = QStringLiteral(
     "select group_concat(t, '|') from (select PlanType || '/' || Status || '/' || PlanName || '/' || PlayDate || '/' "
-    "|| BeginTime || '/' || EndTime || '/' || MusicUrl || '/' || LimitBeginDate || '/' || LimitEndDate as t from "
+    "|| BeginTime || '/' || EndTime || '/' || MusicUrl || '/' || LimitBeginDate || '/' || LimitEndDate || '/' || "
+    "FadeIn || '/' || FadeOut || '/' || Volume || '/' || Priority || '/' || Content as t from "
     "tb_Plan where Status in ('已启用','已禁用') union all select Status || '/' || HolidayName || '/' || BeginDate "
     "|| '/' || EndDate from tb_Holiday union all select Status || '/' || WorkdayName || '/' || WorkDate || '/' || "
     "AsWeekDay from tb_Workday order by 1)");
@@ -35,6 +36,9 @@ void Fill(const TTestFolder& folder) {
         "('每周定时播放','已启用','上课','周一、三、五','08:00:00','08:45:00','/m/上课.mp3','不限制','不限制'),"
         "('每月定时播放','已启用','月末','每月 31 号','16:00:00','16:30:00','/m/x.mp3','不限制','不限制'),"
         "('一次性定时播放','成功完成','放完了','2016-03-01','08:00:00','08:10:00','/m/x.mp3','不限制','不限制')");
+    // How they sound: a soft wake-up with fades, a loud monthly one; the others as files sound.
+    folder.Exec("update tb_Plan set FadeIn='5', FadeOut='60', Volume='30', Content='2' where PlanName='起床'");
+    folder.Exec("update tb_Plan set FadeOut='2', Volume='0', Priority='1' where PlanName='月末'");
     folder.Exec("insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values "
                 "('已启用','国庆节 \"长假\"','2016-10-01','2016-10-07'), ('已禁用','春节','2016-02-07','2016-02-13')");
     folder.Exec("insert into tb_Workday (Status, WorkdayName, WorkDate, AsWeekDay) values "
@@ -88,6 +92,9 @@ private slots:
         QCOMPARE(result.Report(), "导入计划 4 个，节假日 2 个，调休上班日 1 个，跳过 0 个");
         QCOMPARE(to.Dump(kEverything), before);
         QVERIFY(before.contains("它's \"开学\" 😀"));
+        QVERIFY(before.contains("/2016-10-07/5/60/30/0/2"));
+        QVERIFY(before.contains("/不限制/0/2/0/1/0"));
+        QVERIFY(bytes.contains("\"Volume\": 30"));
         // Again: everything is present and skipped.
         QCOMPARE(ImportPlans(file).Report(), "导入计划 0 个，节假日 0 个，调休上班日 0 个，跳过 7 个");
         QCOMPARE(to.Dump(kEverything), before);
@@ -143,6 +150,15 @@ private slots:
             << plan("EndTime", "07:00:00") << "计划 第 2 条: 【结束时间】必须大于【开始时间】！";
         QTest::newRow("no time") << plan("BeginTime", "8点") << "计划 第 2 条: 【结束时间】必须大于【开始时间】！";
         QTest::newRow("no music") << plan("MusicUrl", " ") << "计划 第 2 条: 请输入播放内容！";
+        const QString soundRange = QStringLiteral(
+            "计划 第 2 条: 音量须为 0 到 100，淡入淡出须为 0 到 60 秒，优先须为 0 或 1，Content 须为 0 到 2");
+        QTest::newRow("content 3") << plan("Content", 3) << soundRange;
+        QTest::newRow("priority 2") << plan("Priority", 2) << soundRange;
+        QTest::newRow("volume over 100") << plan("Volume", 150) << soundRange;
+        QTest::newRow("fade of a minute and more") << plan("FadeOut", 61) << soundRange;
+        QTest::newRow("negative fade") << plan("FadeIn", -1) << soundRange;
+        QTest::newRow("volume as text") << plan("Volume", "50") << "计划 第 2 条: Volume 不是整数";
+        QTest::newRow("fraction of a second") << plan("FadeIn", 2.5) << "计划 第 2 条: FadeIn 不是整数";
         QTest::newRow("daily play date") << plan("PlayDate", "周一") << "计划 第 2 条: 播放日期无效";
         QTest::newRow("half a range") << plan("LimitEndDate", "2016-01-01")
                                       << "计划 第 2 条: 必须【开始日期】<=【结束日期】！";
@@ -201,6 +217,27 @@ private slots:
         QCOMPARE(folder.Dump("select count(*) from tb_Plan where PlanName = '坏的'"), "0");
         QCOMPARE(folder.Dump("select count(*) from tb_Holiday") + folder.Dump("select count(*) from tb_Workday"), "00");
         QCOMPARE(result.Plans, file.contains("好的") ? 1 : 0);
+    }
+
+    // A file written before the sound settings existed: its plans sound as they did, at the file's level.
+    void aFileWithoutSoundSettingsImportsTheDefaults() {
+        TTestFolder folder;
+        TScopedRecordingMessages boxes;
+        QTemporaryDir dir;
+        Write(dir.filePath("p.json"), WithRows("plans", QJsonArray{QJsonObject{{"PlanType", "每天定时播放"},
+                                                                               {"Status", "已启用"},
+                                                                               {"PlanName", "旧的"},
+                                                                               {"PlayDate", "每天"},
+                                                                               {"BeginTime", "08:00:00"},
+                                                                               {"EndTime", "08:10:00"},
+                                                                               {"MusicUrl", "/m.mp3"},
+                                                                               {"LimitBeginDate", "不限制"},
+                                                                               {"LimitEndDate", "不限制"},
+                                                                               {"FadeIn", 3}}}));
+        const TImportResult result = ImportPlans(dir.filePath("p.json"));
+        QCOMPARE(result.Problems, QStringList());
+        QCOMPARE(result.Plans, 1);
+        QCOMPARE(folder.Dump("select FadeIn, FadeOut, Volume, Priority, Content from tb_Plan"), "3,0,100,0,0");
     }
 
     // One make-up workday a date, whether the other one is stored already or comes earlier in the same file.

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 // Everything an editor test needs: a fresh program folder and database, recorded message boxes, a fixed

@@ -22,6 +22,8 @@ private slots:
     void editRoundTrip_data();
     void editRoundTrip();
     void editLoadsAndClearsTheRange();
+    void soundSettingsAreStoredAndShown_data();
+    void soundSettingsAreStoredAndShown();
     void quotesStoredIntact();
     void renameOntoTakenName_data();
     void renameOntoTakenName();
@@ -176,6 +178,68 @@ void TestPlanEditors::editRoundTrip() {
     // The weekly editor empties its name and days after an edit; the others keep the edited plan.
     QCOMPARE(Find<QLineEdit>(editor, "edtPlanName")->text(), kind == kWeek ? QString() : QString("新名"));
     QCOMPARE(DayControls(editor, kind), kind == kWeek ? QString() : days);
+}
+
+void TestPlanEditors::soundSettingsAreStoredAndShown_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("playDate");
+    QTest::newRow("once") << kOnce << "2024-05-01";
+    QTest::newRow("day") << kDay << "每天";
+    QTest::newRow("week") << kWeek << "周三";
+    QTest::newRow("month") << kMonth << "每月 1 号";
+}
+
+// 高级: fades and volume, added with a plan, loaded into the editor with it, changed and stored again; a plan
+// stored without them shows the defaults (the file as it is).
+void TestPlanEditors::soundSettingsAreStoredAndShown() {
+    QFETCH(QString, kind);
+    QFETCH(QString, playDate);
+    const auto sound = [](QWidget* editor) {
+        return QStringList{Find<QSpinBox>(editor, "speFadeIn")->text(), Find<QSpinBox>(editor, "speFadeOut")->text(),
+                           Find<QSpinBox>(editor, "speVolume")->text(),
+                           Find<QCheckBox>(editor, "chkPriority")->isChecked() ? "优先" : "排队",
+                           Find<QComboBox>(editor, "cbbContent")->currentText()}
+            .join(',');
+    };
+    TfrmEditMaster* editor = Editor(kind);
+    editor->ShowAdd();
+    QCOMPARE(sound(editor), "0 秒,0 秒,100 %,排队,音乐文件");
+    QCOMPARE(Find<QLabel>(editor, "lblAdvanced")->text(), "高级:");
+    QCOMPARE(Find<QCheckBox>(editor, "chkPriority")->text(), "优先");
+    Find<QLineEdit>(editor, "edtPlanName")->setText("柔和");
+    Find<QLineEdit>(editor, "edtMusicUrl")->setText("/音乐/晨曲.mp3");
+    SetTime(editor, "Begin", "07:00:00");
+    SetTime(editor, "End", "07:10:00");
+    SetDays(editor, kind, kind == kWeek ? "chk3" : kind == kMonth ? "1" : kind == kOnce ? playDate : "");
+    // Typed as a person types: the box takes the number, and no more than its top.
+    auto* volume = Find<QSpinBox>(editor, "speVolume");
+    volume->selectAll();
+    QTest::keyClicks(volume, "250");
+    QCOMPARE(volume->value(), 25);
+    Find<QSpinBox>(editor, "speFadeIn")->setValue(3);
+    Find<QSpinBox>(editor, "speFadeOut")->setValue(kMaxFadeSeconds);
+    QTest::mouseClick(Find<QCheckBox>(editor, "chkPriority"), Qt::LeftButton);
+    Find<QComboBox>(editor, "cbbContent")->setCurrentText("文件夹（随机）");
+    ClickOk(editor);
+    QCOMPARE(Message(editor), "提示: 添加成功！");
+    QCOMPARE(F->Folder.Dump("select PlanName, PlayDate, FadeIn, FadeOut, Volume, Priority, Content from tb_Plan"),
+             QStringList({"柔和", playDate, "3", "60", "25", "1", "2"}).join(','));
+
+    StorePlan(*F, kind, "已启用", "照旧", playDate);
+    TVirtualTreeAdapter list(false);
+    LoadPlanList(list, kind);
+    QCOMPARE(list.RowCount(), 2);
+    const int soft = list.GetCell(4, 0) == "柔和" ? 0 : 1;
+    editor->ShowEdit(list, 1 - soft);
+    QCOMPARE(sound(editor), "0 秒,0 秒,100 %,排队,音乐文件");
+    editor->close();
+    editor->ShowEdit(list, soft);
+    QCOMPARE(sound(editor), "3 秒,60 秒,25 %,优先,文件夹（随机）");
+    Find<QSpinBox>(editor, "speFadeIn")->setValue(0);
+    ClickOk(editor);
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(F->Folder.Dump("select PlanName, FadeIn, FadeOut, Volume, Priority, Content from tb_Plan order by ID"),
+             "柔和,0,60,25,1,2|照旧,0,0,100,0,0");
 }
 
 void TestPlanEditors::editLoadsAndClearsTheRange() {

@@ -441,8 +441,8 @@ private slots:
             const char* Shot;
             int AddItem;
         } editors[] = {
-            {"添加: 一次性定时播放", {580, 472}, "edit-once", 0}, {"添加: 每天定时播放", {580, 472}, "edit-day", 0},
-            {"添加: 每周定时播放", {580, 472}, "edit-week", 0},   {"添加: 每月定时播放", {580, 472}, "edit-month", 0},
+            {"添加: 一次性定时播放", {580, 502}, "edit-once", 0}, {"添加: 每天定时播放", {580, 502}, "edit-day", 0},
+            {"添加: 每周定时播放", {580, 502}, "edit-week", 0},   {"添加: 每月定时播放", {580, 502}, "edit-month", 0},
             {"添加: 排除节假日", {359, 222}, "edit-holiday", 0},  {"添加: 调休上班日", {359, 258}, "edit-workday", 0},
         };
         TPersonSession::Click(FScreen.Empty());

@@ -36,7 +36,10 @@ private slots:
                                  << "找不到音乐文件";
         QTest::newRow("no name") << ""
                                  << "找不到音乐文件";
-        QTest::newRow("a folder") << kData << "不是普通文件";
+        // A folder plays as a folder plan plays it: one of its MP3 files must play.
+        QTest::newRow("a folder with MP3s") << kData << "";
+        QTest::newRow("a folder without") << kData + "/../support"
+                                          << "文件夹中没有可播放的MP3文件";
         QTest::newRow("a device") << "/dev/zero"
                                   << "不是普通文件";
     }

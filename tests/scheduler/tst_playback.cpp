@@ -536,6 +536,7 @@ private slots:
         QTest::newRow("deleted") << "delete from tb_Plan";
         QTest::newRow("moved") << "update tb_Plan set BeginTime='09:00:00'";
         QTest::newRow("music changed") << "update tb_Plan set MusicUrl='/music/other.mp3'";
+        QTest::newRow("volume changed") << "update tb_Plan set Volume=50";
         QTest::newRow("holiday added")
             << "insert into tb_Holiday (Status, HolidayName, BeginDate, EndDate) values ('已启用','假','2016-03-28',"
                "'2016-03-28')";
@@ -558,9 +559,203 @@ private slots:
             QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
             return;
         }
+        if (change.contains(QLatin1String("Volume"))) {
+            // The same music at its new level.
+            QCOMPARE(afterChange, (QStringList{"close", "open /music/bell.mp3 volume 50 fade 0/0", "play in 1000"}));
+            QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+            return;
+        }
         QCOMPARE(afterChange, QStringList{"close"});
         QCOMPARE(f.Player.Calls.size(), 3);
         QCOMPARE(f.Playing().size(), 0);
+    }
+
+    // The plan's volume and fades go to the player with its music, prepared or not; a test listening plays the
+    // file as it is. Stored values out of range (edited by hand) read as the defaults.
+    void aPlanSoundsAsItsSettingsSay_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("prepared");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("fades and volume")
+            << "FadeIn=2, FadeOut=3, Volume=40" << false << "open /music/bell.mp3 volume 40 fade 2000/3000";
+        QTest::newRow("prepared") << "FadeIn=1, FadeOut=0, Volume=100" << true
+                                  << "open /music/bell.mp3 volume 100 fade 1000/0";
+        QTest::newRow("none") << "FadeIn=0, FadeOut=0, Volume=100" << false << "open /music/bell.mp3";
+        QTest::newRow("out of range") << "FadeIn=61, FadeOut=-1, Volume='laut'" << false << "open /music/bell.mp3";
+        QTest::newRow("partly out of range")
+            << "FadeIn=' 60', FadeOut=null, Volume=101" << false << "open /music/bell.mp3 volume 100 fade 60000/0";
+    }
+    void aPlanSoundsAsItsSettingsSay() {
+        QFETCH(QString, settings);
+        QFETCH(bool, prepared);
+        QFETCH(QString, opened);
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("上课"), kEveryDay, QStringLiteral("08:00:00"),
+                  QStringLiteral("08:45:00"));
+        QVERIFY(ExecSql(QStringLiteral("update tb_Plan set ") + settings));
+        f.LoadAll();
+        if (prepared)
+            CheckAt(f, QStringLiteral("07:59:58"), 500);
+        CheckAt(f, QStringLiteral("08:00:00"), 5);
+        QCOMPARE(f.Playing(3), QStringList{kStatusPlaying});
+        QCOMPARE(f.Player.Calls.first(), opened);
+        RunTick([&f] { f.Playback.TestListen(QStringLiteral("/music/test.mp3")); });
+        QVERIFY(f.Player.Calls.contains(QStringLiteral("open /music/test.mp3")));
+    }
+
+    // 优先: a bell that falls due while music plays sets the music aside (its place and countdown kept), plays,
+    // and the music goes on afterwards; both are logged as they sounded.
+    static void AddMusicAndBell(TSchedulerFixture& f, const QString& musicEnd = QStringLiteral("08:45:00")) {
+        f.AddPlan(kPlanTypeDay, QStringLiteral("课间音乐"), kEveryDay, QStringLiteral("08:00:00"), musicEnd, kNoLimit,
+                  kNoLimit, kStatusEnabled, QStringLiteral("/music/break.mp3"));
+        f.AddPlan(kPlanTypeDay, QStringLiteral("上课铃"), kEveryDay, QStringLiteral("08:10:00"),
+                  QStringLiteral("08:10:02"));
+        QVERIFY(ExecSql(QStringLiteral("update tb_Plan set Priority='1' where PlanName='上课铃'")));
+        f.LoadAll();
+        // The music is an hour long: only its end time ends it.
+        f.Player.NextLength = 3600000;
+        CheckAt(f, QStringLiteral("08:00:00"), 5);
+        for (const char* second : {"08:00:01", "08:00:02"})
+            TickAt(f, QString::fromLatin1(second));
+        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:59:58"));
+        f.Player.NextLength = 1500;
+        f.Player.Calls.clear();
+    }
+    void aPriorityBellInterruptsMusicThatGoesOnAfterwards() {
+        TSchedulerFixture f;
+        AddMusicAndBell(f);
+        CheckAt(f, QStringLiteral("08:10:00"), 5);
+        QCOMPARE(f.Player.Calls, (QStringList{"hold", "open /music/bell.mp3", "play", "stop in 1995"}));
+        QCOMPARE(f.Playing(4), (QStringList{"课间音乐", "上课铃"}));
+        QCOMPARE(f.State.AllTime, QStringLiteral("00:00:01"));
+        QCOMPARE(f.State.RemainingPlan, QStringLiteral("08:10:02"));
+        // 试听 is refused meanwhile: the music set aside is still a run under way.
+        QVERIFY(f.Playback.PlayingRun().has_value());
+        for (const char* second : {"08:10:01", "08:10:02"})
+            TickAt(f, QString::fromLatin1(second));
+        QCOMPARE(f.Playing(4), QStringList{"课间音乐"});
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status, ifnull(Reason, '') from tb_Log")),
+                 QStringLiteral("上课铃,成功完成,"));
+        // The next playing check takes the music back where it was, its countdown as it was held.
+        f.Player.Calls.clear();
+        CheckAt(f, QStringLiteral("08:10:02"), 300);
+        QCOMPARE(f.Player.Calls, (QStringList{"take back", "resume"}));
+        QCOMPARE(f.Player.Mode(), TMPModes::Playing);
+        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:59:58"));
+        QCOMPARE(f.State.RemainingPlan, QStringLiteral("08:45:00"));
+        QVERIFY(f.State.MusicTimerEnabled() && f.State.PauseEnabled);
+        TickAt(f, QStringLiteral("08:10:03"));
+        QCOMPARE(f.State.RemainingTime, QStringLiteral("00:59:57"));
+        TickAt(f, QStringLiteral("08:45:00"));
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status, ifnull(Reason, '') from tb_Log order by ID")),
+                 QStringLiteral("上课铃,成功完成,|课间音乐,成功完成,播放中被优先计划“上课铃”打断"));
+    }
+    void whatHappensToMusicSetAside_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("calls"); // after the bell has ended and closed
+        QTest::addColumn<QString>("log");
+        QTest::newRow("its end time passes")
+            << "end passes" << QStringList{"take back", "close"} << "上课铃,成功完成|课间音乐,成功完成";
+        QTest::newRow("stopped from the list") << "stop it" << QStringList{} << "课间音乐,用户终止播放|上课铃,成功完成";
+        QTest::newRow("paused by the user before") << "paused" << QStringList{"take back"} << "上课铃,成功完成";
+        QTest::newRow("a second bell at once")
+            << "second bell" << QStringList{"open /music/bell.mp3", "play", "stop in 1700"} << "上课铃,成功完成";
+    }
+    void whatHappensToMusicSetAside() {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, log);
+        TSchedulerFixture f;
+        AddMusicAndBell(f, meanwhile == "end passes" ? QStringLiteral("08:10:01") : QStringLiteral("08:45:00"));
+        if (meanwhile == "second bell") {
+            f.AddPlan(kPlanTypeDay, QStringLiteral("第二个铃"), kEveryDay, QStringLiteral("08:10:00"),
+                      QStringLiteral("08:10:04"));
+            QVERIFY(ExecSql(QStringLiteral("update tb_Plan set Priority='1' where PlanName='第二个铃'")));
+        }
+        f.LoadAll();
+        if (meanwhile == "paused")
+            RunTick([&f] { f.Playback.PauseMusic(); });
+        CheckAt(f, QStringLiteral("08:10:00"), 5);
+        QVERIFY(f.Player.Calls.contains("hold"));
+        if (meanwhile == "stop it")
+            RunTick([&f] { f.Playback.StopRun(f.State.Queue().front().Seq); });
+        for (const char* second : {"08:10:01", "08:10:02"})
+            TickAt(f, QString::fromLatin1(second));
+        f.Player.Calls.clear();
+        CheckAt(f, QStringLiteral("08:10:02"), 300);
+        QCOMPARE(f.Player.Calls, calls);
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select PlanName, Status from tb_Log order by ID")), log);
+        QCOMPARE(f.Player.HasHeld(), meanwhile == "second bell");
+        if (meanwhile == "paused") {
+            // Taken back as it was left: paused, with ▶ to go on.
+            QCOMPARE(f.Player.Mode(), TMPModes::Paused);
+            QVERIFY(f.State.PlayEnabled && !f.State.PauseEnabled);
+        }
+        if (meanwhile == "second bell") {
+            // One 优先 run does not interrupt another; the music goes on after both.
+            QCOMPARE(f.Playing(4), (QStringList{"课间音乐", "第二个铃"}));
+            for (const char* second : {"08:10:03", "08:10:04"})
+                TickAt(f, QString::fromLatin1(second));
+            f.Player.Calls.clear();
+            CheckAt(f, QStringLiteral("08:10:04"), 300);
+            QCOMPARE(f.Player.Calls, (QStringList{"take back", "resume"}));
+        }
+        // The program ends: whatever plays or is set aside is logged.
+        RunTick([&f] { f.Scheduler.Shutdown(); });
+        QVERIFY(f.State.QueueEmpty());
+    }
+    // A folder's run: the player is told it is a folder and in which order; the log names each file played. A
+    // folder with no playable file fails its run once.
+    void aFolderRunNamesTheFilesItPlayed_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("by name") << "1"
+                                 << "open /music/课间 volume 100 fade 0/0 folder by name"
+                                 << "成功完成,播放了 2 个文件：01 早.mp3、02.mp3";
+        QTest::newRow("shuffled") << "2"
+                                  << "open /music/课间 volume 100 fade 0/0 folder shuffled"
+                                  << "成功完成,播放了 2 个文件：01 早.mp3、02.mp3";
+        QTest::newRow("nothing playable") << "1"
+                                          << "open /music/课间 volume 100 fade 0/0 folder by name"
+                                          << "播放失败,音乐文件夹中没有可播放的MP3文件：/music/课间";
+    }
+    void aFolderRunNamesTheFilesItPlayed() {
+        QFETCH(QString, content);
+        QFETCH(QString, opened);
+        QFETCH(QString, log);
+        TSchedulerFixture f;
+        f.AddPlan(kPlanTypeDay, QStringLiteral("课间"), kEveryDay, QStringLiteral("08:00:00"),
+                  QStringLiteral("08:00:02"), kNoLimit, kNoLimit, kStatusEnabled, QStringLiteral("/music/课间"));
+        QVERIFY(ExecSql(QStringLiteral("update tb_Plan set Content=?"), {content}));
+        f.LoadAll();
+        f.Player.NextLength = 60000;
+        CheckAt(f, QStringLiteral("08:00:00"), 5);
+        QCOMPARE(f.Player.Calls.first(), opened);
+        if (log.startsWith(kStatusPlayFailed)) {
+            f.Player.Fail(QStringLiteral("音乐文件夹中没有可播放的MP3文件："));
+            for (int tick = 0; tick < 3; ++tick)
+                RunTick([&f] { f.Playback.MusicTick(); });
+            QCOMPARE(f.Boxes->Shown().size(), size_t{1});
+        } else {
+            f.Player.Played =
+                QStringList{QStringLiteral("/music/课间/01 早.mp3"), QStringLiteral("/music/课间/02.mp3")};
+            TickAt(f, QStringLiteral("08:00:01"));
+            TickAt(f, QStringLiteral("08:00:02"));
+        }
+        QVERIFY(f.State.QueueEmpty());
+        QCOMPARE(f.Folder.Dump(QStringLiteral("select Status, Reason from tb_Log")), log);
+    }
+
+    // A plan that is not 优先 waits behind the music, as plans always have.
+    void aPlanThatIsNotPriorityWaits() {
+        TSchedulerFixture f;
+        AddMusicAndBell(f);
+        QVERIFY(ExecSql(QStringLiteral("update tb_Plan set Priority='0' where PlanName='上课铃'")));
+        f.LoadAll();
+        CheckAt(f, QStringLiteral("08:10:00"), 5);
+        QCOMPARE(f.Player.Calls, QStringList{});
+        QCOMPARE(f.Playing(3), (QStringList{kStatusPlaying, kStatusWaiting}));
     }
 
     void aPreparedMusicPausedMeanwhilePlaysAtItsSecond() {

@@ -232,6 +232,39 @@ private slots:
         QCOMPARE(folder.Dump("PRAGMA table_info(tb_Plan)").count(",SchemeID,"), 1);
     }
 
+    // Version 4 adds the sound settings to tb_Plan; rows of before read as plans sounded then, and a file that has
+    // a column already (from a copy that knew it) keeps it with its values.
+    void theSoundColumnsAreAddedOnce_data() {
+        QTest::addColumn<bool>("hadFadeIn");
+        QTest::newRow("version 2") << false;
+        QTest::newRow("version 2 with FadeIn already") << true;
+    }
+    void theSoundColumnsAreAddedOnce() {
+        QFETCH(bool, hadFadeIn);
+        TTestFolder folder;
+        folder.Exec("PRAGMA user_version = 2");
+        folder.Exec("create table tb_Plan2 as select ID, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
+                    "MusicUrl, LimitBeginDate, LimitEndDate from tb_Plan");
+        folder.Exec("drop table tb_Plan");
+        folder.Exec("alter table tb_Plan2 rename to tb_Plan");
+        if (hadFadeIn)
+            folder.Exec("alter table tb_Plan add column FadeIn TEXT");
+        if (hadFadeIn)
+            folder.Exec(
+                "insert into tb_Plan (PlanType, Status, PlanName, FadeIn) values ('每天定时播放','已启用','早操','7')");
+        else
+            folder.Exec("insert into tb_Plan (PlanType, Status, PlanName) values ('每天定时播放','已启用','早操')");
+
+        const TUpgradeResult upgrade = UpgradeDatabase(folder.DataFile(), DatabaseKey());
+        QCOMPARE(upgrade.Message, QString());
+        QCOMPARE(folder.Dump("PRAGMA user_version"), QString::number(kSchemaVersion));
+        QCOMPARE(folder.Dump("select PlanName, FadeIn, FadeOut, Volume, Priority, Content from tb_Plan"),
+                 hadFadeIn ? QStringLiteral("早操,7,0,100,0,0") : QStringLiteral("早操,0,0,100,0,0"));
+        const std::vector<TPlanRecord> plans = ReadPlans(kPlanTypeDay);
+        QCOMPARE(plans.size(), size_t{1});
+        QCOMPARE(plans[0].Sound, (TPlanSound{hadFadeIn ? 7 : 0, 0, 100, false, TPlanContent::File}));
+    }
+
     void theWindowsStartUpCallRunsTheUpgrade() {
         TTestFolder folder;
         folder.Exec("PRAGMA user_version = 0");

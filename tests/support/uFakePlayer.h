@@ -33,9 +33,21 @@ public:
     void SetFileName(const QString& fileName) override { FFileName = fileName; }
     QString FileName() const override { return FFileName; }
     void SetDevice(const QString& name) override { Device = name; }
+    // The shape of the music opened next; an Open with another shape than the default says it in its call
+    // ("open x.mp3 volume 50 fade 2000/3000").
+    TSoundShape Shape;
+    void SetShape(const TSoundShape& shape) override { Shape = shape; }
     void Open() override {
         Close();
-        Calls << QStringLiteral("open ") + FFileName;
+        Calls << QStringLiteral("open ") + FFileName +
+                     (Shape == TSoundShape{} ? QString()
+                                             : QStringLiteral(" volume %1 fade %2/%3")
+                                                   .arg(Shape.VolumePercent)
+                                                   .arg(Shape.FadeInMs)
+                                                   .arg(Shape.FadeOutMs)) +
+                     (Shape.Source == TMusicSource::FolderByName     ? QStringLiteral(" folder by name")
+                      : Shape.Source == TMusicSource::FolderShuffled ? QStringLiteral(" folder shuffled")
+                                                                     : QString());
         FMode = TMPModes::Open;
         if (FailOpen || FFileName.contains(QStringLiteral("missing"))) {
             FFailure = QStringLiteral("找不到音乐文件：") + FFileName;
@@ -87,8 +99,46 @@ public:
         FLength = 0;
         FFailure.clear();
     }
+    void Hold() override {
+        CloseHeld();
+        if (FMode == TMPModes::NotReady)
+            return;
+        Calls << QStringLiteral("hold");
+        if (FMode == TMPModes::Playing)
+            FMode = TMPModes::Paused;
+        FHeld = {FFileName, FMode, FLength, FFailure};
+        FHasHeld = true;
+        FMode = TMPModes::NotReady;
+        FLength = 0;
+        FFailure.clear();
+    }
+    void TakeBack() override {
+        if (!FHasHeld)
+            return;
+        Close();
+        Calls << QStringLiteral("take back");
+        FFileName = FHeld.FileName;
+        FMode = FHeld.Mode;
+        FLength = FHeld.Length;
+        FFailure = FHeld.Failure;
+        FHasHeld = false;
+    }
+    void CloseHeld() override {
+        if (FHasHeld)
+            Calls << QStringLiteral("close held");
+        FHasHeld = false;
+    }
+    bool HasHeld() const { return FHasHeld; }
     TMPModes Mode() const override { return FMode; }
     qint32 Length() const override { return FLength; }
+    // The files a folder played, as the test has them; else the open file once it plays.
+    QStringList Played;
+    QStringList PlayedFiles() const override {
+        if (!Played.isEmpty())
+            return Played;
+        return (FMode == TMPModes::Playing || FMode == TMPModes::Stopped) && !Failed() ? QStringList{FFileName}
+                                                                                       : QStringList();
+    }
     QString Failure() const override { return FFailure; }
 
 private:
@@ -102,6 +152,13 @@ private:
     TMPModes FMode = TMPModes::NotReady;
     qint32 FLength = 0;
     QString FFailure;
+    struct {
+        QString FileName;
+        TMPModes Mode = TMPModes::NotReady;
+        qint32 Length = 0;
+        QString Failure;
+    } FHeld;
+    bool FHasHeld = false;
 };
 
 class TFakeVolume final : public TDeviceVolume {

@@ -18,8 +18,8 @@ struct TPlayerContractSubject {
     std::function<void()> PlayOut; // returns once the playing music has played out to its end
 };
 
-// Columns "steps" (space-separated: Open, OpenMissing, Play, Pause, Resume, Close, End) and "trace" (what
-// PlayerContractTrace gives).
+// Columns "steps" (space-separated: Open, OpenMissing, Play, Pause, Resume, Close, End, Hold, TakeBack,
+// CloseHeld) and "trace" (what PlayerContractTrace gives).
 inline void AddPlayerContractRows() {
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("trace");
@@ -75,6 +75,21 @@ inline void AddPlayerContractRows() {
         << "Open:Open/n Play:Playing/n End:Stopped/n Pause:Stopped/n Play:Stopped/n Resume:Stopped/n";
     QTest::newRow("close after played out") << "Open Play End Close"
                                             << "Open:Open/n Play:Playing/n End:Stopped/n Close:NotReady/0";
+    // Music set aside for a bell: the player is free meanwhile, and takes it back paused where it was.
+    QTest::newRow("hold, play another, take back")
+        << "Open Play Hold Open Play TakeBack Resume"
+        << "Open:Open/n Play:Playing/n Hold:NotReady/0 Open:Open/n Play:Playing/n TakeBack:Paused/n Resume:Playing/n";
+    QTest::newRow("take back what was paused") << "Open Play Pause Hold TakeBack"
+                                               << "Open:Open/n Play:Playing/n Pause:Paused/n Hold:NotReady/0 "
+                                                  "TakeBack:Paused/n";
+    QTest::newRow("close leaves the held music") << "Open Play Hold Open Close TakeBack"
+                                                 << "Open:Open/n Play:Playing/n Hold:NotReady/0 Open:Open/n "
+                                                    "Close:NotReady/0 TakeBack:Paused/n";
+    QTest::newRow("nothing to take back") << "Open Play Hold CloseHeld TakeBack"
+                                          << "Open:Open/n Play:Playing/n Hold:NotReady/0 CloseHeld:NotReady/0 "
+                                             "TakeBack:NotReady/0";
+    QTest::newRow("hold with nothing open") << "Hold TakeBack"
+                                            << "Hold:NotReady/0 TakeBack:NotReady/0";
 }
 
 // Runs the steps; after each one, "Step:Mode/length" with length "0" when Length() is 0 and "n" when it is
@@ -107,6 +122,12 @@ inline QString PlayerContractTrace(TPlayerContractSubject& subject, const QStrin
                 player.Close();
             } else if (step == u"End") {
                 subject.PlayOut();
+            } else if (step == u"Hold") {
+                player.Hold();
+            } else if (step == u"TakeBack") {
+                player.TakeBack();
+            } else if (step == u"CloseHeld") {
+                player.CloseHeld();
             } else {
                 qFatal("unknown player step %s", qPrintable(step));
             }
