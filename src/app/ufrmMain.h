@@ -40,6 +40,8 @@ class TfrmDayPreview;
 class TfrmSchemes;
 class TfrmSetting;
 struct TEditorContext;
+struct TCalendarImport;
+class TImportControl;
 
 // What the main window works with; the program passes the real ones, tests their own.
 struct TMainDeps {
@@ -153,6 +155,8 @@ private:
     void ExportAllPlans();
     void ImportPlanFile();
     void ImportHolidayCalendar();
+    // Stores holidays and make-up workdays on the worker with a progress box, then reloads them and reports.
+    void StoreCalendarDays(const QString& label, const std::function<TCalendarImport(TImportControl*)>& store);
     // 导入法定节假日和调休…: China's official calendar, from the shipped data or a file the person picks, through
     // a preview (ufrmMainTransfer.cpp).
     void ImportOfficialCalendar();

@@ -192,10 +192,15 @@ void TfrmMain::ImportHolidayCalendar() {
     }
     if (!file.Days.empty() && !Messages().ShowConfirm(CalendarSummary(file)))
         return;
+    StoreCalendarDays(QStringLiteral("正在导入节假日和调休上班日…"),
+                      [&file](TImportControl* storing) { return StoreCalendar(file, storing); });
+}
+
+void TfrmMain::StoreCalendarDays(const QString& label, const std::function<TCalendarImport(TImportControl*)>& store) {
     TImportControl storing;
     TCalendarImport result;
-    if (!RunWithProgress(this, QStringLiteral("正在导入节假日和调休上班日…"), storing,
-                         Guarded<TCalendarImport>(result, [&file, &storing] { return StoreCalendar(file, &storing); })))
+    if (!RunWithProgress(this, label, storing,
+                         Guarded<TCalendarImport>(result, [&store, &storing] { return store(&storing); })))
         return;
     if (result.Cancelled) {
         Messages().ShowInfo(kImportCancelled);
@@ -253,22 +258,8 @@ void TfrmMain::ImportOfficialCalendar() {
     if (preview.exec() != QDialog::Accepted)
         return;
     const std::vector<TOfficialRow> rows = preview.Rows();
-    TImportControl storing;
-    TCalendarImport result;
-    if (!RunWithProgress(this, QStringLiteral("正在导入法定节假日和调休…"), storing,
-                         Guarded<TCalendarImport>(result, [&rows, &storing] { return StoreOfficial(rows, &storing); })))
-        return;
-    if (result.Cancelled) {
-        Messages().ShowInfo(kImportCancelled);
-        return;
-    }
-    if (!result.Error.isEmpty()) {
-        Messages().ShowError(result.Error);
-        return;
-    }
-    FScheduler.LoadHolidays();
-    FScheduler.LoadWorkdays();
-    Messages().ShowInfo(result.Report());
+    StoreCalendarDays(QStringLiteral("正在导入法定节假日和调休…"),
+                      [&rows](TImportControl* storing) { return StoreOfficial(rows, storing); });
 }
 
 void TfrmMain::CreateHolidayNotice() {
