@@ -104,8 +104,10 @@ void TfrmMain::CreateWindows() {
     frmEditMonth = new TfrmEditMonth(*FEditorContext, this);
     frmEditHoliday = new TfrmEditHoliday(*FEditorContext, this);
     CreateWorkdayEditor();
+    CreateSchemeWindow();
     CreateScheduleViews();
     CreateTransferItems();
+    CreateHolidayNotice();
     frmSetting = new TfrmSetting(
         &ProgramFilePath,
         [this] {

@@ -13,8 +13,10 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QMenu;
+class QVBoxLayout;
 class QPushButton;
 class QSessionManager;
 class QSlider;
@@ -35,6 +37,7 @@ class TfrmEditMonth;
 class TfrmEditHoliday;
 class TfrmEditWorkday;
 class TfrmDayPreview;
+class TfrmSchemes;
 class TfrmSetting;
 struct TEditorContext;
 
@@ -130,6 +133,11 @@ private:
     // 查看某天的播放安排 at the end of a list's menu (ufrmMainPreview.cpp).
     void AddPreviewItem(QMenu* menu, const QString& suffix);
     void CreateScheduleViews();
+    // The scheme pick list above the plan tabs (on the row of the tip line, to its right) with the 作息方案… button,
+    // the 方案 column of the plan lists and the scheme window (ufrmMainSchemes.cpp).
+    void CreateSchemeRow(QVBoxLayout* layout, QLabel* tip);
+    void CreateSchemeWindow();
+    void FillSchemePick();
     // A list the due rules read has changed.
     void ScheduleChanged();
     void CreateNextBellLine();
@@ -145,6 +153,12 @@ private:
     void ExportAllPlans();
     void ImportPlanFile();
     void ImportHolidayCalendar();
+    // 导入法定节假日和调休…: China's official calendar, from the shipped data or a file the person picks, through
+    // a preview (ufrmMainTransfer.cpp).
+    void ImportOfficialCalendar();
+    // The line above the plan tabs from 1 November while next year's official holidays are missing.
+    void CreateHolidayNotice();
+    void UpdateHolidayNotice(const QDate& today);
     void ExportLog();
     void CreateTray();
     // Restores the window from the tray or the minimised state and brings it to the front.
@@ -197,9 +211,13 @@ private:
     TfrmEditHoliday* frmEditHoliday = nullptr;
     TfrmEditWorkday* frmEditWorkday = nullptr;
     TfrmDayPreview* frmDayPreview = nullptr;
+    TfrmSchemes* frmSchemes = nullptr;
+    QComboBox* cbbSchemePick = nullptr;
+    QPushButton* btnSchemes = nullptr;
     TElidedLabel* lblNextBell = nullptr;
     QLabel* lblClockSync = nullptr;
     QLabel* lblAlert = nullptr;
+    TElidedLabel* lblHolidayNotice = nullptr;
     QMenu* pmTray = nullptr;
     QSystemTrayIcon* FTray = nullptr;
     bool FScheduleChanged = true;

@@ -115,7 +115,7 @@ QWidget* TfrmMain::CreateLeftGroup() {
     planLayout->setContentsMargins(0, 0, 0, 0);
     auto* lblPlanTip = TipLabel(QStringLiteral("↓ 播放计划 (编辑: 请在列表框中点击鼠标右键或双击)"), pnlPlan);
     lblPlanTip->setObjectName(QStringLiteral("lblPlanTip"));
-    planLayout->addWidget(lblPlanTip);
+    CreateSchemeRow(planLayout, lblPlanTip);
     pgcPlan = new QTabWidget(pnlPlan);
     pgcPlan->setObjectName(QStringLiteral("pgcPlan"));
     QFont tabFont = pgcPlan->font();

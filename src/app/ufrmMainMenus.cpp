@@ -46,12 +46,14 @@ void TfrmMain::CreateMenus() {
         QAction* disable = Item(menu, QStringLiteral("mniDisable") + s, QStringLiteral("禁用"), 5,
                                 [&adapter] { SetPlanStatus(adapter, kStatusDisabled); });
         menu->addSeparator();
-        QAction* enableAll = Item(menu, QStringLiteral("mniEnableAll") + s, QStringLiteral("启用全部"), -1,
-                                  [kind, &adapter] { SetAllPlansStatus(kind, adapter, kStatusEnabled); });
-        QAction* disableAll = Item(menu, QStringLiteral("mniDisableAll") + s, QStringLiteral("禁用全部"), -1,
-                                   [kind, &adapter] { SetAllPlansStatus(kind, adapter, kStatusDisabled); });
+        QAction* enableAll =
+            Item(menu, QStringLiteral("mniEnableAll") + s, QStringLiteral("启用全部"), -1,
+                 [this, kind, &adapter] { SetAllPlansStatus(kind, adapter, kStatusEnabled, FLists.SchemeFilter()); });
+        QAction* disableAll =
+            Item(menu, QStringLiteral("mniDisableAll") + s, QStringLiteral("禁用全部"), -1,
+                 [this, kind, &adapter] { SetAllPlansStatus(kind, adapter, kStatusDisabled, FLists.SchemeFilter()); });
         QAction* removeAll = Item(menu, QStringLiteral("mniDeleteAll") + s, QStringLiteral("删除全部"), -1,
-                                  [kind, &adapter] { DeletePlans(kind, adapter, false); });
+                                  [this, kind, &adapter] { DeletePlans(kind, adapter, false, FLists.SchemeFilter()); });
         // The one-time list leaves out the plans that have rung, which the 全部 entries act on as well.
         GreyWithoutRows(menu, adapter, {test, edit, remove, enable, disable},
                         kind == kPlanTypeOnce ? QList<QAction*>{} : QList<QAction*>{enableAll, disableAll, removeAll});

@@ -121,6 +121,7 @@ void TfrmMain::UpdateNextBell() {
         const bool unread = !FScheduler.Loaded() && !FScheduler.Alert().isEmpty();
         const QString text = unread ? QString() : NextBellText(bell, now.date());
         lblNextBell->SetFullText(text);
+        UpdateHolidayNotice(now.date());
         if (FTray)
             FTray->setToolTip(TrayToolTip());
     });

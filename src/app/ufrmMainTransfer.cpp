@@ -10,16 +10,21 @@
 #include "uMessages.h"
 #include "uMusicCheck.h"
 #include "uOffThread.h"
+#include "uOfficialCalendar.h"
 #include "uPlanTransfer.h"
+#include "uWindowHelpers.h"
 #include "uWorkdayList.h"
+#include "ufrmOfficialImport.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <exception>
 #include <memory>
@@ -121,6 +126,8 @@ void TfrmMain::CreateTransferItems() {
     for (const char* suffix : {"Holiday", "Workday"}) {
         auto* menu = findChild<QMenu*>(QStringLiteral("pm") + QLatin1String(suffix));
         menu->addSeparator();
+        Item(menu, QStringLiteral("mniImportOfficial") + QLatin1String(suffix), QStringLiteral("导入法定节假日和调休…"),
+             -1, [this] { ImportOfficialCalendar(); });
         Item(menu, QStringLiteral("mniImportIcs") + QLatin1String(suffix), QStringLiteral("导入节假日日历 (.ics)…"), -1,
              [this] { ImportHolidayCalendar(); });
     }
@@ -201,6 +208,89 @@ void TfrmMain::ImportHolidayCalendar() {
     FScheduler.LoadHolidays();
     FScheduler.LoadWorkdays();
     Messages().ShowInfo(result.Report());
+}
+
+void TfrmMain::ImportOfficialCalendar() {
+    const QDate today = FDeps.Clock.Now().date();
+    // Reads a data file and sets it against the database, on the worker; false when the program quits meanwhile.
+    const auto read = [today](QWidget* parent, const std::function<TOfficialCalendar()>& readFile,
+                              TOfficialPreview& preview) {
+        TImportControl reading;
+        return RunWithProgress(parent, QStringLiteral("正在读取节假日数据…"), reading,
+                               Guarded<TOfficialPreview>(preview, [&readFile] {
+                                   TOfficialPreview p;
+                                   p.Calendar = readFile();
+                                   p.Error = p.Calendar.Error;
+                                   if (p.Error.isEmpty())
+                                       p.Rows = PlanOfficial(p.Calendar);
+                                   return p;
+                               }));
+    };
+    TOfficialPreview shipped;
+    if (!read(
+            this, [today] { return ReadShippedOfficial(today); }, shipped))
+        return;
+    TfrmOfficialImport* dialog = nullptr;
+    const auto pick = [this, today, &read, &dialog]() -> std::optional<TOfficialPreview> {
+        const QString path = FChooseFile(false, QStringLiteral("选择节假日数据文件"), QString(),
+                                         QStringLiteral("节假日数据 (*.json *.ics);;所有文件 (*)"));
+        if (path.isEmpty())
+            return std::nullopt;
+        TOfficialPreview picked;
+        if (!read(
+                dialog, [&path, today] { return ReadOfficialFile(path, today); }, picked))
+            return std::nullopt;
+        // A file that cannot be read changes nothing: the preview keeps what it showed.
+        if (!picked.Error.isEmpty()) {
+            Messages().ShowError(picked.Error);
+            return std::nullopt;
+        }
+        return picked;
+    };
+    TfrmOfficialImport preview(this, today, pick);
+    dialog = &preview;
+    preview.SetPreview(std::move(shipped));
+    if (preview.exec() != QDialog::Accepted)
+        return;
+    const std::vector<TOfficialRow> rows = preview.Rows();
+    TImportControl storing;
+    TCalendarImport result;
+    if (!RunWithProgress(this, QStringLiteral("正在导入法定节假日和调休…"), storing,
+                         Guarded<TCalendarImport>(result, [&rows, &storing] { return StoreOfficial(rows, &storing); })))
+        return;
+    if (result.Cancelled) {
+        Messages().ShowInfo(kImportCancelled);
+        return;
+    }
+    if (!result.Error.isEmpty()) {
+        Messages().ShowError(result.Error);
+        return;
+    }
+    FScheduler.LoadHolidays();
+    FScheduler.LoadWorkdays();
+    Messages().ShowInfo(result.Report());
+}
+
+void TfrmMain::CreateHolidayNotice() {
+    // Above the plan tabs, under their tip: where a person looks at the plans and the holidays.
+    auto* pnlPlan = findChild<QWidget*>(QStringLiteral("pnlPlan"));
+    // One line: shortened in a narrow window, whole in its tooltip.
+    lblHolidayNotice = new TElidedLabel(pnlPlan);
+    lblHolidayNotice->setObjectName(QStringLiteral("lblHolidayNotice"));
+    QFont font = lblHolidayNotice->font();
+    font.setPixelSize(14);
+    font.setBold(true);
+    lblHolidayNotice->setFont(font);
+    lblHolidayNotice->setStyleSheet(QStringLiteral("color: #b35900;"));
+    lblHolidayNotice->hide();
+    if (auto* layout = qobject_cast<QVBoxLayout*>(pnlPlan->layout()))
+        layout->insertWidget(1, lblHolidayNotice);
+}
+
+void TfrmMain::UpdateHolidayNotice(const QDate& today) {
+    const QString text = OfficialHolidayNotice(Schedule().Calendar().Holidays, today);
+    lblHolidayNotice->SetFullText(text);
+    lblHolidayNotice->setVisible(!text.isEmpty());
 }
 
 void TfrmMain::ExportLog() {

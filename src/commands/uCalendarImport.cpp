@@ -160,6 +160,10 @@ bool SaysWorked(const QString& summary) {
                                            QStringLiteral("没"),   QStringLiteral("非"),   QStringLiteral("无")};
     // "不需要上班", "不 上班": the negation may stand a word or a blank away.
     static const QStringList kBetween = {QStringLiteral("要"), QStringLiteral("需要"), QStringLiteral("用")};
+    // The calendars of chinese-days mark each event "春节(休)" or "春节(班)".
+    const QString plain = summary.trimmed();
+    if (plain.endsWith(QStringLiteral("(班)")) || plain.endsWith(QStringLiteral("（班）")))
+        return true;
     for (const QString& word : kWorkWords)
         for (qsizetype at = summary.indexOf(word); at >= 0; at = summary.indexOf(word, at + 1)) {
             QString before = summary.left(at).trimmed();

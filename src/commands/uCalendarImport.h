@@ -29,7 +29,8 @@ struct TCalendarFile {
 };
 
 // A make-up workday only on clear words: 补班, 调休上班, 上班, and never where they are negated ("不上班",
-// "无需上班", "不用补班"...). Any other all-day event is a day off.
+// "无需上班", "不用补班"...), or a summary ending in "(班)" as chinese-days writes them ("春节(班)"). Any other
+// all-day event is a day off.
 bool SaysWorked(const QString& summary);
 
 // The longest event taken, in days: a make-up workday event spans a weekend or a few days, a holiday at most a

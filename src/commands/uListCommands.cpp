@@ -21,7 +21,7 @@ std::optional<qint64> FocusedId(const TVirtualTreeAdapter& list) {
 
 } // namespace
 
-void DeletePlans(const QString& planType, TVirtualTreeAdapter& list, bool onlyFocused) {
+void DeletePlans(const QString& planType, TVirtualTreeAdapter& list, bool onlyFocused, const QString& schemeId) {
     QStringList lines{QStringLiteral(" delete from tb_Plan "), QStringLiteral(" where PlanType =?")};
     TSqlParams params{planType};
     if (onlyFocused) {
@@ -30,9 +30,15 @@ void DeletePlans(const QString& planType, TVirtualTreeAdapter& list, bool onlyFo
             return;
         lines << QStringLiteral(" and ID =?");
         params << *id;
-    } else if (!Messages().ShowConfirm(QStringLiteral("即将删除【") + planType + QStringLiteral("】的全部计划，") +
-                                       kDeleteWarning)) {
-        return;
+    } else {
+        const QString which = schemeId.isEmpty() ? QString() : QStringLiteral("（仅列表中显示的方案）");
+        if (!Messages().ShowConfirm(QStringLiteral("即将删除【") + planType + QStringLiteral("】的全部计划") + which +
+                                    QStringLiteral("，") + kDeleteWarning))
+            return;
+        if (!schemeId.isEmpty()) {
+            lines << QStringLiteral(" and SchemeID =?");
+            params << schemeId;
+        }
     }
     ExecRows(JoinSql(lines), params);
     list.Reload();
@@ -64,10 +70,16 @@ void SetPlanStatus(TVirtualTreeAdapter& list, const QString& status) {
         list.Reload();
 }
 
-void SetAllPlansStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status) {
-    if (ExecRows(JoinSql({QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status=?"),
-                          QStringLiteral(" where Status in(?,?) "), QStringLiteral(" and PlanType =?")}),
-                 {status, kStatusDisabled, kStatusEnabled, planType}))
+void SetAllPlansStatus(const QString& planType, TVirtualTreeAdapter& list, const QString& status,
+                       const QString& schemeId) {
+    QStringList lines{QStringLiteral(" update tb_Plan set "), QStringLiteral(" Status=?"),
+                      QStringLiteral(" where Status in(?,?) "), QStringLiteral(" and PlanType =?")};
+    TSqlParams params{status, kStatusDisabled, kStatusEnabled, planType};
+    if (!schemeId.isEmpty()) {
+        lines << QStringLiteral(" and SchemeID =?");
+        params << schemeId;
+    }
+    if (ExecRows(JoinSql(lines), params))
         list.Reload();
 }
 

@@ -5,6 +5,7 @@
 #include "uImportControl.h"
 #include "uListViews.h"
 #include "uRecords.h"
+#include "uSchemeStore.h"
 #include "uSpeech.h"
 #include "uVirtualTreeHelper.h"
 #include "uWorkdayStore.h"
@@ -32,6 +33,10 @@ const QStringList kPlanFields = {
     QStringLiteral("MusicUrl"), QStringLiteral("LimitBeginDate"), QStringLiteral("LimitEndDate")};
 const QStringList kHolidayFields = {QStringLiteral("Status"), QStringLiteral("HolidayName"),
                                     QStringLiteral("BeginDate"), QStringLiteral("EndDate")};
+const QStringList kSchemeFields = {QStringLiteral("SchemeName"), QStringLiteral("Status"), QStringLiteral("BeginDate"),
+                                   QStringLiteral("EndDate")};
+// A plan's scheme, by name; a file without it (written before schemes) puts its plans in 默认方案.
+const QString kPlanScheme = QStringLiteral("Scheme");
 const QStringList kWorkdayFields = {QStringLiteral("Status"), QStringLiteral("WorkdayName"), QStringLiteral("WorkDate"),
                                     QStringLiteral("AsWeekDay")};
 
@@ -253,10 +258,14 @@ QString ExportPlans(const QString& path) {
     QJsonObject root;
     root.insert(QStringLiteral("format"), kFormat);
     root.insert(QStringLiteral("version"), kPlanFileVersion);
+    root.insert(QStringLiteral("schemes"),
+                Rows(QStringLiteral(" select * from tb_Scheme order by ID "), {}, kSchemeFields));
     root.insert(QStringLiteral("plans"),
-                Rows(JoinSql({QStringLiteral(" select * from tb_Plan "), QStringLiteral(" where Status in(?,?) "),
-                              QStringLiteral(" order by PlanType, BeginTime ")}),
-                     {kStatusEnabled, kStatusDisabled}, kPlanFields, kPlanSoundColumns));
+                Rows(JoinSql({QStringLiteral(" select p.*, s.SchemeName as Scheme from tb_Plan p "),
+                              QStringLiteral(" left join tb_Scheme s on s.ID = p.SchemeID "),
+                              QStringLiteral(" where p.Status in(?,?) "),
+                              QStringLiteral(" order by p.PlanType, p.BeginTime ")}),
+                     {kStatusEnabled, kStatusDisabled}, kPlanFields + QStringList{kPlanScheme}, kPlanSoundColumns));
     root.insert(QStringLiteral("holidays"),
                 Rows(QStringLiteral(" select * from tb_Holiday order by BeginDate "), {}, kHolidayFields));
     root.insert(QStringLiteral("workdays"),
@@ -270,7 +279,7 @@ QString TImportResult::Report() const {
                .arg(Holidays)
                .arg(Workdays)
                .arg(Skipped) +
-           ListLines(Problems) +
+           (Schemes > 0 ? QStringLiteral("，新建方案 %1 个").arg(Schemes) : QString()) + ListLines(Problems) +
            (MusicProblems.isEmpty() ? QString()
                                     : QStringLiteral("\r其中 %1 个计划的音乐无法播放：").arg(MusicProblems.size()) +
                                           ListLines(MusicProblems)) +
@@ -317,15 +326,17 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
         result.Error = QStringLiteral("不是本软件的计划文件，或版本不受支持: ") + path;
         return result;
     }
-    for (const char* list : {"plans", "holidays", "workdays"})
+    for (const char* list : {"schemes", "plans", "holidays", "workdays"})
         if (root.contains(QLatin1String(list)) && !root.value(QLatin1String(list)).isArray()) {
             result.Error = QStringLiteral("不是计划文件: ") + QLatin1String(list) + QStringLiteral(" 不是列表");
             return result;
         }
+    const QJsonArray schemeRows = root.value(QStringLiteral("schemes")).toArray();
     const QJsonArray planRows = root.value(QStringLiteral("plans")).toArray();
     const QJsonArray holidayRows = root.value(QStringLiteral("holidays")).toArray();
     const QJsonArray workdayRows = root.value(QStringLiteral("workdays")).toArray();
-    if (const QString error = TooManyRows(planRows.size() + holidayRows.size() + workdayRows.size(), path);
+    if (const QString error =
+            TooManyRows(schemeRows.size() + planRows.size() + holidayRows.size() + workdayRows.size(), path);
         !error.isEmpty()) {
         result.Error = error;
         return result;
@@ -336,12 +347,27 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
     };
     // The rows that pass the checks, with their positions, in file order; what the store already holds is left
     // out below.
+    std::vector<std::pair<int, TSchemeRecord>> schemes;
     std::vector<std::pair<int, TPlanRecord>> plans;
     std::vector<std::pair<int, THolidayRecord>> holidays;
     std::vector<std::pair<int, TWorkdayRecord>> workdays;
     QString problem;
+    for (int i = 0; i < schemeRows.size(); ++i) {
+        const std::optional<QStringList> t = Texts(schemeRows[i], kSchemeFields, problem);
+        if (!t) {
+            refuse(result.Problems, QStringLiteral("方案"), i + 1, problem);
+            continue;
+        }
+        const TSchemeRecord scheme{{}, t->at(0).trimmed(), t->at(1), t->at(2), t->at(3)};
+        if (problem = SchemeProblem(scheme); !problem.isEmpty())
+            refuse(result.Problems, QStringLiteral("方案"), i + 1, problem);
+        else
+            schemes.emplace_back(i + 1, scheme);
+    }
     for (int i = 0; i < planRows.size(); ++i) {
-        const std::optional<QStringList> t = Texts(planRows[i], kPlanFields, problem);
+        const bool withScheme = planRows[i].isObject() && planRows[i].toObject().contains(kPlanScheme);
+        const std::optional<QStringList> t =
+            Texts(planRows[i], withScheme ? kPlanFields + QStringList{kPlanScheme} : kPlanFields, problem);
         if (!t) {
             refuse(result.Problems, QStringLiteral("计划"), i + 1, problem);
             continue;
@@ -361,8 +387,19 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
             }
             musicUrl = SpeechFile(sound->SpeechText);
         }
-        const TPlanRecord plan{{},       t->at(0), t->at(1), t->at(2).trimmed(), t->at(3), t->at(4),
-                               t->at(5), musicUrl, t->at(7), t->at(8),           *sound};
+        // For now the scheme's name: the store gives its ID below.
+        const TPlanRecord plan{{},
+                               t->at(0),
+                               t->at(1),
+                               t->at(2).trimmed(),
+                               t->at(3),
+                               t->at(4),
+                               t->at(5),
+                               musicUrl,
+                               t->at(7),
+                               t->at(8),
+                               withScheme && !t->at(9).trimmed().isEmpty() ? t->at(9).trimmed() : kDefaultSchemeName,
+                               *sound};
         if (problem = PlanProblem(plan); !problem.isEmpty())
             refuse(result.Problems, QStringLiteral("计划"), i + 1, problem);
         else
@@ -394,15 +431,38 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
     }
     StopIfCancelled(control);
     if (control)
-        control->SetTotal(static_cast<int>(plans.size() + holidays.size() + workdays.size()));
+        control->SetTotal(static_cast<int>(schemes.size() + plans.size() + holidays.size() + workdays.size()));
 
     // All of the file or nothing, on one connection: a failure half-way, or a cancel, leaves the store as it was.
     // What is present is read once; the rows inserted join it, so a row twice in the file is stored once.
     TImportResult counted = result;
     const QString error = RunInTransaction([&](TSQLiteDatabase& db) {
-        const QStringList planKey{QStringLiteral("PlanType"), QStringLiteral("PlanName")};
+        // Schemes by name: those of the file the store lacks are added as the file has them; a plan's scheme that
+        // neither has is made enabled without a range, so the plan rings as its own status says.
+        QHash<QString, QString> schemeIds;
+        db.ForEachRow(QStringLiteral(" select SchemeName, ID from tb_Scheme"), {}, [&schemeIds](const TSQLiteRow& row) {
+            schemeIds.insert(row.FieldValByIndexAsString(0), row.FieldValByIndexAsString(1));
+        });
+        const auto addScheme = [&](const TSchemeRecord& scheme) {
+            db.ExecSQL(InsertStatement(QStringLiteral("tb_Scheme"), kSchemeFields),
+                       Params({scheme.SchemeName, scheme.Status, scheme.BeginDate, scheme.EndDate}));
+            db.ForEachRow(QStringLiteral(" select max(ID) from tb_Scheme"), {}, [&](const TSQLiteRow& row) {
+                schemeIds.insert(scheme.SchemeName, row.FieldValByIndexAsString(0));
+            });
+        };
+        for (const auto& [position, scheme] : schemes) {
+            StopIfCancelled(control);
+            if (control)
+                control->Step();
+            // A scheme the store has keeps its status and range: only its plans join it.
+            if (schemeIds.contains(scheme.SchemeName))
+                continue;
+            addScheme(scheme);
+            ++counted.Schemes;
+        }
+        const QStringList planKey{QStringLiteral("PlanType"), QStringLiteral("PlanName"), QStringLiteral("SchemeID")};
         QSet<QString> storedPlans =
-            Keys(db, QStringLiteral(" select PlanType, PlanName from tb_Plan where Status in (?,?)"),
+            Keys(db, QStringLiteral(" select PlanType, PlanName, SchemeID from tb_Plan where Status in (?,?)"),
                  {kStatusEnabled, kStatusDisabled}, planKey);
         QSet<QString> storedHolidays =
             Keys(db, QStringLiteral(" select HolidayName, BeginDate, EndDate from tb_Holiday"), {},
@@ -413,22 +473,29 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
                       [&workdayOfDate](const TSQLiteRow& row) {
                           workdayOfDate.insert(row.FieldValByIndexAsString(0), row.FieldValByIndexAsString(1));
                       });
-        const QString insertPlan = InsertStatement(QStringLiteral("tb_Plan"), kPlanFields + kPlanSoundColumns);
+        const QString insertPlan = InsertStatement(
+            QStringLiteral("tb_Plan"), kPlanFields + QStringList{QStringLiteral("SchemeID")} + kPlanSoundColumns);
         for (const auto& [position, plan] : plans) {
             StopIfCancelled(control);
             if (control)
                 control->Step();
-            const QString key = Key({plan.PlanType, plan.PlanName});
+            if (!schemeIds.contains(plan.SchemeID)) {
+                addScheme({{}, plan.SchemeID, kStatusEnabled, kNoLimit, kNoLimit});
+                ++counted.Schemes;
+            }
+            const QString schemeId = schemeIds.value(plan.SchemeID);
+            const QString key = Key({plan.PlanType, plan.PlanName, schemeId});
             if (storedPlans.contains(key)) {
                 ++counted.Skipped;
                 continue;
             }
-            db.ExecSQL(insertPlan,
-                       Params(QStringList{plan.PlanType, plan.Status, plan.PlanName, plan.PlayDate, plan.BeginTime,
-                                          plan.EndTime, plan.MusicUrl, plan.LimitBeginDate, plan.LimitEndDate} +
-                              PlanSoundTexts(plan.Sound)));
+            db.ExecSQL(insertPlan, Params(QStringList{plan.PlanType, plan.Status, plan.PlanName, plan.PlayDate,
+                                                      plan.BeginTime, plan.EndTime, plan.MusicUrl, plan.LimitBeginDate,
+                                                      plan.LimitEndDate, schemeId} +
+                                          PlanSoundTexts(plan.Sound)));
             storedPlans.insert(key);
             counted.Added.push_back(plan);
+            counted.Added.back().SchemeID = schemeId;
             ++counted.Plans;
         }
         const QString insertHoliday = InsertStatement(QStringLiteral("tb_Holiday"), kHolidayFields);

@@ -23,6 +23,7 @@ QString ExportPlans(const QString& path);
 struct TImportResult {
     QString Error;          // the file could not be read as a whole: nothing was changed
     bool Cancelled = false; // the person cancelled the import: nothing was changed
+    int Schemes = 0;        // schemes the store did not have
     int Plans = 0;
     int Holidays = 0;
     int Workdays = 0;
@@ -32,8 +33,8 @@ struct TImportResult {
     // Lines of MusicProblemLines for the plans stored, and whether that check gave up waiting for a file.
     QStringList MusicProblems;
     bool MusicUnchecked = false;
-    // "导入计划 N 个，节假日 M 个，调休上班日 K 个，跳过 S 个", then one line per refused row (a screenful at most,
-    // then "…以及另外 N 处"), then the plans stored whose music cannot play.
+    // "导入计划 N 个，节假日 M 个，调休上班日 K 个，跳过 S 个" (and "，新建方案 N 个" when it made any), then one line
+    // per refused row (a screenful at most, then "…以及另外 N 处"), then the plans stored whose music cannot play.
     QString Report() const;
 };
 
@@ -42,7 +43,8 @@ struct TImportResult {
 QStringList MusicProblemLines(const std::vector<TPlanRecord>& plans,
                               const std::function<QString(const QString&)>& problemOf);
 
-// Adds what the file holds and the store does not (plans: same kind and name; holidays: same name and dates;
+// Adds what the file holds and the store does not (schemes: same name; plans: same kind, name and scheme, where a
+// plan without a scheme, from a file written before schemes, goes to 默认方案; holidays: same name and dates;
 // workdays: same name and date), checking each row as the editors check their input; a row that fails is
 // reported by its position and left out, as is a workday on a date that has another one (one timetable per day).
 // A file over kMaxImportFileBytes or kMaxImportRows is refused whole. Everything is stored in one transaction

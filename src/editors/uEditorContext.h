@@ -15,6 +15,10 @@ struct TEditorContext {
     std::function<void(const QString& planType)> ReloadPlanList; // main window reloads that kind's list
     std::function<void()> ReloadHolidayList;
     std::function<void()> ReloadWorkdayList = {};
+    // The scheme chosen in the main window's pick list (its ID), or nothing for 全部方案: a new plan goes there.
+    std::function<QString()> ChosenScheme = {};
+    // The schemes changed in the store (and with them, maybe, the plans): the main window reads both again.
+    std::function<void()> ReloadSchemes = {};
     // Looks at a music file off the window's thread and answers, on it, why it cannot play (empty when it can).
     std::function<void(const QString& musicUrl, QObject* asker, std::function<void(const QString&)> answer)>
         CheckMusic = {};

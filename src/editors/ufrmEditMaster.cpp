@@ -9,6 +9,7 @@
 #include "uMessages.h"
 #include "uPlanStore.h"
 #include "uRecords.h"
+#include "uSchemeStore.h"
 #include "uSoundRow.h"
 #include "uSpeech.h"
 #include "uVirtualTreeHelper.h"
@@ -69,7 +70,7 @@ TfrmEditMaster::TfrmEditMaster(TEditorContext& context, QWidget* mainWindow)
 TfrmEditMaster::TfrmEditMaster(TEditorContext& context, QWidget* mainWindow, const QString& planType,
                                const QString& caption)
     : QWidget(nullptr), FContext(context), FPlanType(planType) {
-    SetupEditorWindow(this, mainWindow, QString(), caption, 580, 472);
+    SetupEditorWindow(this, mainWindow, QString(), caption, 580, 502);
     CreateControls();
     ConnectEvents();
     FormCreate();
@@ -133,12 +134,17 @@ void TfrmEditMaster::CreateControls() {
     lbl1->setText(QStringLiteral("至"));
     deLimitEndDate = MakeDateBox(gbLimitDate, QStringLiteral("deLimitEndDate"), 265, 30, QDate());
 
-    FSoundRow = std::make_unique<TSoundRow>(this, 397);
+    lblScheme = MakeControl<QLabel>(this, QStringLiteral("lblScheme"), 20, 398, 70, 22);
+    lblScheme->setText(QStringLiteral("所属方案:"));
+    cbbScheme = MakeControl<QComboBox>(this, QStringLiteral("cbbScheme"), 93, 397, 220, 24);
+    lblScheme->setBuddy(cbbScheme);
+    // 高级 under the scheme: how the music sounds.
+    FSoundRow = std::make_unique<TSoundRow>(this, 427);
 
-    lblMsg = MakeHintLine(this, 10, 430, 380);
-    btnOK = MakeControl<QPushButton>(this, QStringLiteral("btnOK"), 400, 428, 80, 28);
+    lblMsg = MakeHintLine(this, 10, 460, 380);
+    btnOK = MakeControl<QPushButton>(this, QStringLiteral("btnOK"), 400, 458, 80, 28);
     btnOK->setText(QStringLiteral("确定"));
-    btnCancel = MakeControl<QPushButton>(this, QStringLiteral("btnCancel"), 490, 428, 80, 28);
+    btnCancel = MakeControl<QPushButton>(this, QStringLiteral("btnCancel"), 490, 458, 80, 28);
     btnCancel->setText(QStringLiteral("取消"));
     // Enter on a focused button presses it; Enter anywhere else presses OK (keyPressEvent).
     for (QPushButton* button : {btnSelectFile, btnTestListen, btnOK, btnCancel})
@@ -193,8 +199,9 @@ void TfrmEditMaster::CreatePlanNameBox() {
 void TfrmEditMaster::SetTabOrderFromName(std::initializer_list<QWidget*> dayControls) {
     QList<QWidget*> chain{edtPlanName};
     chain << QList<QWidget*>(dayControls);
-    chain << QList<QWidget*>{edtMusicUrl, btnSelectFile, btnTestListen, cbbBeginHour, cbbBeginMinute,   cbbBeginSecond,
-                             cbbEndHour,  cbbEndMinute,  cbbEndSecond,  chkLimitDate, deLimitBeginDate, deLimitEndDate};
+    chain << QList<QWidget*>{edtMusicUrl,      btnSelectFile,  btnTestListen, cbbBeginHour, cbbBeginMinute,
+                             cbbBeginSecond,   cbbEndHour,     cbbEndMinute,  cbbEndSecond, chkLimitDate,
+                             deLimitBeginDate, deLimitEndDate, cbbScheme};
     chain << FSoundRow->TabChain() << QList<QWidget*>{btnOK, btnCancel};
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
@@ -203,6 +210,7 @@ void TfrmEditMaster::SetTabOrderFromName(std::initializer_list<QWidget*> dayCont
 }
 
 void TfrmEditMaster::ShowAdd() {
+    FillSchemes({});
     SetCaptions(QStringLiteral("添加: ") + FPlanType, kAdd);
     ShowEditorWindow(this);
 }
@@ -210,8 +218,10 @@ void TfrmEditMaster::ShowAdd() {
 void TfrmEditMaster::ShowEdit(const TVirtualTreeAdapter& list, int row) {
     if (row < 0 || row >= list.RowCount())
         return;
-    if (!LoadPlan(ReadPlanRow(list, row)))
+    const TPlanRecord plan = ReadPlanRow(list, row);
+    if (!LoadPlan(plan))
         return;
+    FillSchemes(plan.SchemeID);
     SetCaptions(QStringLiteral("修改: ") + FPlanType, QStringLiteral("修改"));
     ShowEditorWindow(this);
 }
@@ -219,6 +229,38 @@ void TfrmEditMaster::ShowEdit(const TVirtualTreeAdapter& list, int row) {
 void TfrmEditMaster::SetCaptions(const QString& windowCaption, const QString& okCaption) {
     setWindowTitle(windowCaption);
     btnOK->setText(okCaption);
+}
+
+void TfrmEditMaster::FillSchemes(const QString& schemeId) {
+    const std::vector<TSchemeRecord> schemes = ReadSchemes();
+    const QString chosen = FContext.ChosenScheme ? FContext.ChosenScheme() : QString();
+    cbbScheme->clear();
+    int selected = -1, chosenRow = -1, defaultRow = -1;
+    for (const TSchemeRecord& scheme : schemes) {
+        const int row = cbbScheme->count();
+        // A disabled scheme is named so: a plan put there rings only once it is enabled.
+        cbbScheme->addItem(scheme.Status == kStatusEnabled ? scheme.SchemeName
+                                                           : scheme.SchemeName + QStringLiteral(" (已禁用)"),
+                           scheme.ID);
+        if (scheme.ID == schemeId)
+            selected = row;
+        if (scheme.ID == chosen)
+            chosenRow = row;
+        if (scheme.SchemeName == kDefaultSchemeName)
+            defaultRow = row;
+    }
+    if (selected < 0)
+        selected = chosenRow >= 0 ? chosenRow : defaultRow >= 0 ? defaultRow : 0;
+    cbbScheme->setCurrentIndex(selected);
+}
+
+bool TfrmEditMaster::CheckScheme() {
+    FSchemeId = cbbScheme->currentData().toString();
+    if (FSchemeId.isEmpty()) {
+        lblMsg->setText(QStringLiteral("提示: 请选择所属方案！"));
+        return false;
+    }
+    return true;
 }
 
 bool TfrmEditMaster::IsAddMode() const {
@@ -343,7 +385,7 @@ void TfrmEditMaster::btnOKClick() {
     // The hint of this click stays five seconds, however soon after the last one it comes.
     FCleanMsgTag = 5;
     tmrAutoCleanMsg->start();
-    if (!CheckNameAndDate() || !CheckMusicAndTimes())
+    if (!CheckNameAndDate() || !CheckMusicAndTimes() || !CheckScheme())
         return;
     if (IsAddMode()) {
         if (InsertPlan(FPlanType)) {

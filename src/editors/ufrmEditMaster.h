@@ -91,6 +91,7 @@ protected:
     QString FMusicUrl;
     QString FLimitBeginDate;
     QString FLimitEndDate;
+    QString FSchemeId;
     TPlanSound FSound;
 
     QGroupBox* gbTime = nullptr;
@@ -116,6 +117,9 @@ protected:
     QDateEdit* deLimitBeginDate = nullptr;
     QLabel* lbl1 = nullptr;
     QDateEdit* deLimitEndDate = nullptr;
+    // 所属方案: the timetable scheme the plan belongs to.
+    QLabel* lblScheme = nullptr;
+    QComboBox* cbbScheme = nullptr;
     // 高级: fades and volume.
     std::unique_ptr<TSoundRow> FSoundRow;
     QLabel* lblMsg = nullptr;
@@ -132,6 +136,11 @@ private:
     void CreateControls();
     void ConnectEvents();
     void SetCaptions(const QString& windowCaption, const QString& okCaption);
+    // Fills the scheme list afresh and selects the scheme with this ID; when there is none, the scheme chosen in
+    // the main window, else 默认方案, else the first.
+    void FillSchemes(const QString& schemeId);
+    // Step of every OK click: FSchemeId := the chosen scheme.
+    bool CheckScheme();
     QString BeginTimeText() const;
     QString EndTimeText() const;
     bool AcceptsDrag(const QMimeData* mime) const;

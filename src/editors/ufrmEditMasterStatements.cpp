@@ -19,11 +19,15 @@ QVariantList TfrmEditMaster::SoundParams() const {
 
 bool TfrmEditMaster::PlanNameExists(const QString& planType, const QString& planName, const QString& exceptId) {
     QStringList sql = {
-        QStringLiteral(" select PlanName "),      QStringLiteral(" from tb_Plan "),
-        QStringLiteral(" where Status in (?,?)"), QStringLiteral(" and PlanName =?"),
+        QStringLiteral(" select PlanName "),
+        QStringLiteral(" from tb_Plan "),
+        QStringLiteral(" where Status in (?,?)"),
+        QStringLiteral(" and PlanName =?"),
         QStringLiteral(" and PlanType =?"),
+        // Names are unique within a scheme: a copied scheme keeps its plans' names.
+        QStringLiteral(" and SchemeID =?"),
     };
-    TSqlParams params{kStatusEnabled, kStatusDisabled, planName, planType};
+    TSqlParams params{kStatusEnabled, kStatusDisabled, planName, planType, FSchemeId};
     if (!exceptId.isEmpty()) {
         sql << QStringLiteral(" and ID <>?");
         params << exceptId.toLongLong();
@@ -41,13 +45,13 @@ bool TfrmEditMaster::InsertPlan(const QString& planType) {
                                          QStringLiteral("(PlanType,       Status, "),
                                          QStringLiteral(" PlanName,       PlayDate, "),
                                          QStringLiteral(" BeginTime,      EndTime,  MusicUrl ,"),
-                                         QStringLiteral(" LimitBeginDate, LimitEndDate,"),
+                                         QStringLiteral(" LimitBeginDate, LimitEndDate, SchemeID,"),
                                          QStringLiteral(" FadeIn,         FadeOut,      Volume, Priority, Content,"),
                                          QStringLiteral(" SpeechText )"),
-                                         QStringLiteral(" values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                                         QStringLiteral(" values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                                      }),
                                      TSqlParams{planType, kStatusEnabled, FPlanName, FPlayDate, FBeginTime, FEndTime,
-                                                FMusicUrl, FLimitBeginDate, FLimitEndDate} +
+                                                FMusicUrl, FLimitBeginDate, FLimitEndDate, FSchemeId} +
                                          SoundParams());
     if (!stored) {
         lblMsg->setText(QStringLiteral("提示: 添加失败！"));
@@ -79,26 +83,27 @@ bool TfrmEditMaster::UpdatePlan(const QString& planType, const QString& planId) 
         lblMsg->setText(kNameExists + QString(FPlanName).remove(QLatin1Char('\'')));
         return false;
     }
-    const bool written =
-        UpdateRecord(JoinSql({
-                         QStringLiteral(" update tb_Plan set "),
-                         QStringLiteral(" PlanName =?"),
-                         QStringLiteral(",PlayDate =?"),
-                         QStringLiteral(",BeginTime =?"),
-                         QStringLiteral(",EndTime =?"),
-                         QStringLiteral(",MusicUrl =?"),
-                         QStringLiteral(",LimitBeginDate =?"),
-                         QStringLiteral(",LimitEndDate =?"),
-                         QStringLiteral(",FadeIn =?"),
-                         QStringLiteral(",FadeOut =?"),
-                         QStringLiteral(",Volume =?"),
-                         QStringLiteral(",Priority =?"),
-                         QStringLiteral(",Content =?"),
-                         QStringLiteral(",SpeechText =?"),
-                         QStringLiteral(" where ID =?"),
-                     }),
-                     TSqlParams{FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate, FLimitEndDate} +
-                         SoundParams() + TSqlParams{id.toLongLong()});
+    const bool written = UpdateRecord(
+        JoinSql({
+            QStringLiteral(" update tb_Plan set "),
+            QStringLiteral(" PlanName =?"),
+            QStringLiteral(",PlayDate =?"),
+            QStringLiteral(",BeginTime =?"),
+            QStringLiteral(",EndTime =?"),
+            QStringLiteral(",MusicUrl =?"),
+            QStringLiteral(",LimitBeginDate =?"),
+            QStringLiteral(",LimitEndDate =?"),
+            QStringLiteral(",SchemeID =?"),
+            QStringLiteral(",FadeIn =?"),
+            QStringLiteral(",FadeOut =?"),
+            QStringLiteral(",Volume =?"),
+            QStringLiteral(",Priority =?"),
+            QStringLiteral(",Content =?"),
+            QStringLiteral(",SpeechText =?"),
+            QStringLiteral(" where ID =?"),
+        }),
+        TSqlParams{FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate, FLimitEndDate, FSchemeId} +
+            SoundParams() + TSqlParams{id.toLongLong()});
     if (!written) {
         lblMsg->setText(kUpdateFailed);
         return false;

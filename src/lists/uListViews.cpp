@@ -2,6 +2,7 @@
 
 #include "SqliteHelper.h"
 #include "uPlanStore.h"
+#include "uSchemeStore.h"
 #include "uVirtualTreeHelper.h"
 
 #ifdef __GLIBC__
@@ -32,7 +33,8 @@ void SetupPlanColumns(TVirtualTreeAdapter& adapter) {
     static const TColumnDef kColumns[] = {
         {u"序号", 70, true},      {u"ID", 80, false},           {u"计划类型", 120, false},     {u"计划状态", 80, true},
         {u"计划名称", 150, true}, {u"播放日期", 100, true},     {u"开始时间", 100, true},      {u"结束时间", 100, true},
-        {u"播放内容", 270, true}, {u"开始限制日期", 125, true}, {u"结束限制日期 ", 125, true},
+        {u"播放内容", 270, true}, {u"开始限制日期", 125, true}, {u"结束限制日期 ", 125, true}, {u"方案ID", 60, false},
+        {u"方案", 100, true},
     };
     SetupColumns(adapter, kColumns);
 }
@@ -152,18 +154,31 @@ THolidayRecord ReadHolidayRow(const TVirtualTreeAdapter& adapter, int row) {
             c(THolidayCell::EndDate)};
 }
 
-void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const TPlanRecord& p) {
-    const QString cells[] = {p.ID,        p.PlanType, p.Status,   p.PlanName,       p.PlayDate,
-                             p.BeginTime, p.EndTime,  p.MusicUrl, p.LimitBeginDate, p.LimitEndDate};
-    for (int i = 0; i < 10; ++i)
-        adapter.SetCell(static_cast<int>(TPlanCell::ID) + i, row, cells[i]); // cells in record order
+namespace {
+// A plan's cells 1 to 12, in record order.
+std::array<QString, 12> PlanCells(const TPlanRecord& p, const QString& schemeName) {
+    return {p.ID,      p.PlanType, p.Status,         p.PlanName,     p.PlayDate, p.BeginTime,
+            p.EndTime, p.MusicUrl, p.LimitBeginDate, p.LimitEndDate, p.SchemeID, schemeName};
+}
+} // namespace
+
+QString SchemeNameOf(const std::vector<TSchemeRecord>& schemes, const QString& schemeId) {
+    for (const TSchemeRecord& scheme : schemes)
+        if (scheme.ID == schemeId)
+            return scheme.SchemeName;
+    return {};
 }
 
-void ShowPlans(TVirtualTreeAdapter& adapter, const std::vector<TPlanRecord>& plans) {
-    ShowRecords(adapter, plans, [](const TPlanRecord& p) {
-        return std::array{p.ID,        p.PlanType, p.Status,   p.PlanName,       p.PlayDate,
-                          p.BeginTime, p.EndTime,  p.MusicUrl, p.LimitBeginDate, p.LimitEndDate};
-    });
+void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const TPlanRecord& p, const QString& schemeName) {
+    int cell = static_cast<int>(TPlanCell::ID);
+    for (const QString& text : PlanCells(p, schemeName))
+        adapter.SetCell(cell++, row, text);
+}
+
+void ShowPlans(TVirtualTreeAdapter& adapter, const std::vector<TPlanRecord>& plans,
+               const std::vector<TSchemeRecord>& schemes) {
+    ShowRecords(adapter, plans,
+                [&schemes](const TPlanRecord& p) { return PlanCells(p, SchemeNameOf(schemes, p.SchemeID)); });
 }
 
 void ShowHolidays(TVirtualTreeAdapter& adapter, const std::vector<THolidayRecord>& holidays) {
@@ -173,7 +188,7 @@ void ShowHolidays(TVirtualTreeAdapter& adapter, const std::vector<THolidayRecord
 }
 
 void LoadPlanList(TVirtualTreeAdapter& adapter, const QString& planType) {
-    ShowPlans(adapter, ReadPlans(planType));
+    ShowPlans(adapter, ReadPlans(planType), ReadSchemes());
 }
 
 void LoadHolidayList(TVirtualTreeAdapter& adapter) {
@@ -182,8 +197,8 @@ void LoadHolidayList(TVirtualTreeAdapter& adapter) {
 
 TPlanRecord ReadPlanRow(const TVirtualTreeAdapter& adapter, int row) {
     const auto c = [&](TPlanCell cell) { return adapter.GetCell(cell, row); };
-    return {c(TPlanCell::ID),          c(TPlanCell::PlanType), c(TPlanCell::Status),
-            c(TPlanCell::PlanName),    c(TPlanCell::PlayDate), c(TPlanCell::BeginTime),
-            c(TPlanCell::EndTime),     c(TPlanCell::MusicUrl), c(TPlanCell::LimitBeginDate),
-            c(TPlanCell::LimitEndDate)};
+    return {c(TPlanCell::ID),           c(TPlanCell::PlanType), c(TPlanCell::Status),
+            c(TPlanCell::PlanName),     c(TPlanCell::PlayDate), c(TPlanCell::BeginTime),
+            c(TPlanCell::EndTime),      c(TPlanCell::MusicUrl), c(TPlanCell::LimitBeginDate),
+            c(TPlanCell::LimitEndDate), c(TPlanCell::SchemeID)};
 }

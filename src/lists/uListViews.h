@@ -20,7 +20,9 @@ enum class TPlanCell {
     EndTime,
     MusicUrl,
     LimitBeginDate,
-    LimitEndDate
+    LimitEndDate,
+    SchemeID, // hidden: the plan's scheme
+    Scheme    // 方案: its name
 };
 enum class THolidayCell { No, ID, Status, HolidayName, BeginDate, EndDate };
 enum class TLogCell {
@@ -63,19 +65,23 @@ void ShowRecords(TVirtualTreeAdapter& adapter, const std::vector<TRecord>& recor
     }
     adapter.EndUpdate();
 }
-// Refills the list with these plans (holidays) in their order, numbered from 1.
-void ShowPlans(TVirtualTreeAdapter& adapter, const std::vector<TPlanRecord>& plans);
+// Refills the list with these plans (holidays) in their order, numbered from 1; the 方案 cell names the plan's
+// scheme among schemes.
+void ShowPlans(TVirtualTreeAdapter& adapter, const std::vector<TPlanRecord>& plans,
+               const std::vector<TSchemeRecord>& schemes = {});
 void ShowHolidays(TVirtualTreeAdapter& adapter, const std::vector<THolidayRecord>& holidays);
-// Refills the list with the stored enabled and disabled plans of one kind, by begin time.
+// Refills the list with the stored enabled and disabled plans of one kind, by begin time, with their schemes.
 void LoadPlanList(TVirtualTreeAdapter& adapter, const QString& planType);
 // Refills the list with all stored holidays, by begin date.
 void LoadHolidayList(TVirtualTreeAdapter& adapter);
-// Cells 1 to 10 of a plan list (or playing list) row.
+// Cells 1 to 11 of a plan list (or playing list) row.
 TPlanRecord ReadPlanRow(const TVirtualTreeAdapter& adapter, int row);
 // Cells 1 to 5 of a holiday list row.
 THolidayRecord ReadHolidayRow(const TVirtualTreeAdapter& adapter, int row);
-// Writes a plan row's cells 1 to 10.
-void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const TPlanRecord& plan);
+// Writes a plan row's cells 1 to 11, and the scheme's name.
+void WritePlanRow(TVirtualTreeAdapter& adapter, int row, const TPlanRecord& plan, const QString& schemeName);
+// The name of the scheme with this ID among schemes; empty when it is not there.
+QString SchemeNameOf(const std::vector<TSchemeRecord>& schemes, const QString& schemeId);
 
 class TSQLiteTable;
 

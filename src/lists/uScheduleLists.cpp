@@ -20,11 +20,15 @@ TScheduleLists::TScheduleLists(QObject* parent) : QObject(parent) {
 void TScheduleLists::Attach(TScheduler& scheduler, TRunLog& runLog) {
     FScheduler = &scheduler;
     TSchedule& schedule = scheduler.Schedule();
-    connect(&schedule, &TSchedule::PlansChanged, this, [this, &schedule](TPlanKind kind) {
-        if (kind == TPlanKind::Once)
-            ShowOncePlans();
-        else
-            ShowPlans(PlanAdapter(kind), schedule.Plans(kind));
+    connect(&schedule, &TSchedule::PlansChanged, this, &TScheduleLists::ShowPlanList);
+    // Names in the 方案 column, and a filter on a scheme that is gone.
+    connect(&schedule, &TSchedule::SchemesChanged, this, [this, &schedule] {
+        const auto& schemes = schedule.Calendar().Schemes;
+        if (!FSchemeFilter.isEmpty() && SchemeNameOf(schemes, FSchemeFilter).isEmpty())
+            FSchemeFilter.clear();
+        for (TPlanKind kind : kPlanKinds)
+            ShowPlanList(kind);
+        ShowQueue();
     });
     connect(&schedule, &TSchedule::CalendarChanged, this, [this, &schedule] {
         ShowHolidays(FHolidayAdapter, schedule.Calendar().Holidays);
@@ -71,20 +75,31 @@ void TScheduleLists::SetShowFinishedOnce(bool on) {
         return;
     FShowFinishedOnce = on;
     if (FScheduler)
-        ShowOncePlans();
+        ShowPlanList(TPlanKind::Once);
 }
 
-void TScheduleLists::ShowOncePlans() {
-    const std::vector<TPlanRecord>& planned = FScheduler->Schedule().Plans(TPlanKind::Once);
-    if (!FShowFinishedOnce) {
-        ShowPlans(FOnceAdapter, planned);
+void TScheduleLists::SetSchemeFilter(const QString& schemeId) {
+    if (schemeId == FSchemeFilter)
         return;
-    }
+    FSchemeFilter = schemeId;
+    if (FScheduler)
+        for (TPlanKind kind : kPlanKinds)
+            ShowPlanList(kind);
+}
+
+void TScheduleLists::ShowPlanList(TPlanKind kind) {
+    const TSchedule& schedule = FScheduler->Schedule();
+    std::vector<TPlanRecord> shown;
+    const auto add = [&](const std::vector<TPlanRecord>& plans) {
+        for (const TPlanRecord& plan : plans)
+            if (FSchemeFilter.isEmpty() || plan.SchemeID == FSchemeFilter)
+                shown.push_back(plan);
+    };
+    add(schedule.Plans(kind));
     // The plans that have rung follow those still to ring; the schedule never sees them.
-    std::vector<TPlanRecord> shown = planned;
-    std::vector<TPlanRecord> finished = ReadFinishedOncePlans();
-    shown.insert(shown.end(), finished.begin(), finished.end());
-    ShowPlans(FOnceAdapter, shown);
+    if (kind == TPlanKind::Once && FShowFinishedOnce)
+        add(ReadFinishedOncePlans());
+    ShowPlans(PlanAdapter(kind), shown, schedule.Calendar().Schemes);
 }
 
 std::optional<quint64> TScheduleLists::FocusedRun() const {
@@ -110,7 +125,8 @@ void TScheduleLists::ShowQueue() {
     for (int row = 0; row < playing.RowCount(); ++row) {
         const TRun& run = queue[static_cast<size_t>(row)];
         playing.SetCell(TPlanCell::No, row, QString::number(run.No));
-        WritePlanRow(playing, row, run.Plan);
+        WritePlanRow(playing, row, run.Plan,
+                     SchemeNameOf(FScheduler->Schedule().Calendar().Schemes, run.Plan.SchemeID));
         playing.SetCell(TPlanCell::Status, row, run.Status == TRunStatus::Playing ? kStatusPlaying : kStatusWaiting);
     }
     playing.SortAgain();

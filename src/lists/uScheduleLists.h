@@ -47,8 +47,15 @@ public:
     void SetShowFinishedOnce(bool on);
     bool ShowFinishedOnce() const { return FShowFinishedOnce; }
 
+    // The pick list above the plan tabs: nothing (全部方案) or a scheme's ID, whose plans alone the four plan lists
+    // then show. What rings is not filtered. A scheme that is gone shows all again.
+    void SetSchemeFilter(const QString& schemeId);
+    const QString& SchemeFilter() const { return FSchemeFilter; }
+
 private:
-    void ShowOncePlans();
+    // Shows the kind's plans of the schedule, through the scheme filter.
+    void ShowPlanList(TPlanKind kind);
+    QString FSchemeFilter;
     bool FShowFinishedOnce = false;
 
     // Refills the playing list from the queue, in the user's sort when there is one, keeping the focused run.

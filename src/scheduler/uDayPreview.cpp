@@ -42,6 +42,10 @@ QString ReasonText(const TDayVerdict& verdict) {
                QStringLiteral(")");
     case TDayReason::Limit:
         return QStringLiteral("限制日期");
+    case TDayReason::SchemeDisabled:
+        return QStringLiteral("方案未启用: ") + verdict.SchemeName;
+    case TDayReason::SchemeOutside:
+        return QStringLiteral("不在方案日期内: ") + verdict.SchemeName;
     case TDayReason::NotThisDay:
         break;
     }
@@ -62,11 +66,14 @@ std::optional<TNextBell> NextBell(const std::vector<TPlanRecord>& plans, const T
             candidates.push_back(plan);
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const TPlanRecord& a, const TPlanRecord& b) { return a.BeginTime < b.BeginTime; });
+    // The rules look at the calendar only through the holiday and the workday of the day, and the schemes: found
+    // once a day rather than once a plan, the verdicts are the same.
+    TCalendar ofTheDay;
+    ofTheDay.Schemes = calendar.Schemes;
     for (int day = 0; day <= kNextBellDays && !candidates.empty(); ++day) {
         const QDate date = today.addDays(day);
-        // The rules look at the calendar only through the holiday and the workday of the day: found once a day
-        // rather than once a plan, the verdicts are the same.
-        TCalendar ofTheDay;
+        ofTheDay.Holidays.clear();
+        ofTheDay.Workdays.clear();
         if (const THolidayRecord* holiday = HolidayOn(date, calendar))
             ofTheDay.Holidays.push_back(*holiday);
         if (const TWorkdayRecord* workday = WorkdayOn(date, calendar))

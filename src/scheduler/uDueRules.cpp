@@ -68,6 +68,21 @@ const TWorkdayRecord* WorkdayOn(const QDate& date, const TCalendar& calendar) {
     return nullptr;
 }
 
+const TSchemeRecord* SchemeOf(const TPlanRecord& plan, const TCalendar& calendar) {
+    for (const TSchemeRecord& scheme : calendar.Schemes)
+        if (scheme.ID == plan.SchemeID)
+            return &scheme;
+    return nullptr;
+}
+
+bool SchemeApplies(const TSchemeRecord& scheme, const QDate& date) {
+    if (scheme.Status != kStatusEnabled)
+        return false;
+    const QDate begin = ReadDate(scheme.BeginDate);
+    const QDate end = ReadDate(scheme.EndDate);
+    return !begin.isValid() || !end.isValid() || (begin <= date && date <= end);
+}
+
 TDayVerdict DayVerdict(const TPlanRecord& plan, const QDate& date, const TCalendar& calendar) {
     TDayVerdict verdict;
     const TWorkdayRecord* workday = WorkdayOn(date, calendar);
@@ -81,6 +96,10 @@ TDayVerdict DayVerdict(const TPlanRecord& plan, const QDate& date, const TCalend
     };
     if (plan.Status != kStatusEnabled)
         return with(TDayReason::NotEnabled);
+    if (const TSchemeRecord* scheme = SchemeOf(plan, calendar); scheme && !SchemeApplies(*scheme, date)) {
+        verdict.SchemeName = scheme->SchemeName;
+        return with(scheme->Status != kStatusEnabled ? TDayReason::SchemeDisabled : TDayReason::SchemeOutside);
+    }
     const std::optional<TPlanKind> kind = PlanKindOf(plan.PlanType);
     if (!kind)
         return with(TDayReason::NotThisDay);

@@ -31,6 +31,12 @@ void TSchedule::SetWorkdays(std::vector<TWorkdayRecord> workdays) {
     emit CalendarChanged();
 }
 
+void TSchedule::SetSchemes(std::vector<TSchemeRecord> schemes) {
+    FCalendar.Schemes = std::move(schemes);
+    emit SchemesChanged();
+    emit CalendarChanged();
+}
+
 bool TSchedule::Queued(TPlanKind kind, const QString& planName) const {
     return RunNamed(kind, planName) != nullptr;
 }

@@ -55,6 +55,8 @@ public:
     void SetMusicProblems(QHash<QString, QString> problems);
     void SetHolidays(std::vector<THolidayRecord> holidays);
     void SetWorkdays(std::vector<TWorkdayRecord> workdays);
+    // The timetable schemes; also SchemesChanged, for whoever shows their names.
+    void SetSchemes(std::vector<TSchemeRecord> schemes);
     // The store holds a new status for a plan of this kind: whoever shows the kind reloads it.
     void PlanStored(TPlanKind kind) { emit PlanStatusStored(kind); }
 
@@ -93,6 +95,7 @@ public:
 signals:
     void PlansChanged(TPlanKind kind);
     void CalendarChanged();
+    void SchemesChanged();
     void PlanStatusStored(TPlanKind kind);
     void QueueChanged();
     void LogChanged();

@@ -10,6 +10,7 @@
 #include "uPlanStore.h"
 #include "uRunLog.h"
 #include "uSchema.h"
+#include "uSchemeStore.h"
 
 namespace {
 // Where the error log says an error of a tick came from.
@@ -89,7 +90,12 @@ void TScheduler::LoadWorkdays() {
     FSchedule.SetWorkdays(ReadWorkdays());
 }
 
+void TScheduler::LoadSchemes() {
+    FSchedule.SetSchemes(ReadSchemes());
+}
+
 void TScheduler::LoadAll() {
+    LoadSchemes();
     LoadAllPlans();
     LoadHolidays();
     // Guarded on its own: a database whose workday table cannot be read still restores the queue and the rest.

@@ -34,6 +34,8 @@ public:
     // Reads the holidays and the make-up workdays into the schedule.
     void LoadHolidays();
     void LoadWorkdays();
+    // Reads the timetable schemes into the schedule.
+    void LoadSchemes();
     // The plans, the calendar, the runs the program left queued, and the runs logged today.
     void LoadAll();
     // Start-up: brings the database to the latest schema, LoadAll, today's log, and whether the log can be

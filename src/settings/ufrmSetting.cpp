@@ -32,22 +32,23 @@ const QString kSaveFailed = QStringLiteral("保存设置失败，无法写入配
 const QString kDefaultOutput = QStringLiteral("系统默认输出设备");
 // The catch-up switch sits under the log-on switch and moves everything below it down by this much.
 constexpr int kCatchUpRow = 28;
-// The output rows (a line, the output device, its delay compensation) sit under the restart switches and move
-// the hint and the buttons down by this much.
-constexpr int kOutputRows = 76;
-// Tops of the output rows, laid out as the restart rows are: a line 32 below the last switch, rows 12 below it
-// and 32 apart.
-constexpr int kOutputLineTop = 323 + kCatchUpRow;
-constexpr int kOutputDeviceTop = kOutputLineTop + 12;
+// The output and the machine's rows stand in a right-hand column, so the window keeps a height that fits a
+// 600-pixel screen: labels at kRightLeft, pickers at kRightPicker, rows 32 apart from the log-on switch's top.
+constexpr int kRightLeft = 400;
+constexpr int kRightPicker = kRightLeft + 183;
+constexpr int kRightWidth = 265;
+constexpr int kOutputDeviceTop = 75;
 constexpr int kOutputDelayTop = kOutputDeviceTop + 32;
-// Under the output rows: the output lead, then a line and the machine's rows (sleep lock, wake alarm and its
-// state, which may take two lines); they move the hint and the buttons down by this much.
 constexpr int kOutputLeadTop = kOutputDelayTop + 32;
+// Under the output rows: a line, then the machine's rows (sleep lock, wake alarm and its state, which may take
+// two lines).
 constexpr int kDesktopLineTop = kOutputLeadTop + 32;
 constexpr int kSleepInhibitTop = kDesktopLineTop + 12;
 constexpr int kWakeAlarmTop = kSleepInhibitTop + 28;
 constexpr int kWakeStatusTop = kWakeAlarmTop + 28;
-constexpr int kDesktopRows = 32 + 12 + 28 + 28 + 40;
+// The hint and the buttons sit under the restart rows and the line below them.
+constexpr int kHintTop = 333 + kCatchUpRow;
+constexpr int kButtonsTop = 361 + kCatchUpRow;
 
 QString SwitchText(bool on) {
     return on ? QStringLiteral("-1") : QStringLiteral("0");
@@ -64,7 +65,7 @@ TfrmSetting::TfrmSetting(std::function<QString()> programPath, std::function<voi
     // window (the window manager is told it belongs to it).
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(404, 403 + kCatchUpRow + kOutputRows + kDesktopRows);
+    setFixedSize(kRightLeft + kRightWidth + 20, 403 + kCatchUpRow);
     setFont(ProgramFont(13));
     CreateControls();
     ConnectEvents();
@@ -83,11 +84,16 @@ void TfrmSetting::CreateControls() {
 
     sbvl1 = MakeControl<QFrame>(this, QStringLiteral("sbvl1"), 71, 107 + kCatchUpRow, 265, 2);
     sbvl2 = MakeControl<QFrame>(this, QStringLiteral("sbvl2"), 71, 215 + kCatchUpRow, 265, 2);
-    sbvl3 = MakeControl<QFrame>(this, QStringLiteral("sbvl3"), 71, kOutputLineTop, 265, 2);
+    sbvl3 = MakeControl<QFrame>(this, QStringLiteral("sbvl3"), 71, 323 + kCatchUpRow, 265, 2);
     for (QFrame* line : {sbvl1, sbvl2, sbvl3}) {
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
     }
+    // Between the two columns.
+    sbvlColumns = MakeControl<QFrame>(this, QStringLiteral("sbvlColumns"), kRightLeft - 30, kOutputDeviceTop, 2,
+                                      kButtonsTop + 25 - kOutputDeviceTop);
+    sbvlColumns->setFrameShape(QFrame::VLine);
+    sbvlColumns->setFrameShadow(QFrame::Sunken);
 
     // Captions and places of the switches of kTimeSwitchKeys, in the same order; the objects are named after
     // their switch key (chkShutdown1, tpShutdown1, ...).
@@ -115,58 +121,59 @@ void TfrmSetting::CreateControls() {
         timeSwitch.TimeKey = kTimeSwitchKeys[i].TimeKey;
     }
 
-    lblOutputDevice = MakeControl<QLabel>(this, QStringLiteral("lblOutputDevice"), 71, kOutputDeviceTop, 68, 22);
+    lblOutputDevice =
+        MakeControl<QLabel>(this, QStringLiteral("lblOutputDevice"), kRightLeft, kOutputDeviceTop, 68, 22);
     lblOutputDevice->setText(QStringLiteral("输出设备"));
     // Pick-only: an output is chosen from what the server offers, never typed.
-    cbbOutputDevice =
-        MakeControl<QComboBox>(this, QStringLiteral("cbbOutputDevice"), 141, kOutputDeviceTop - 1, 193, 24);
+    cbbOutputDevice = MakeControl<QComboBox>(this, QStringLiteral("cbbOutputDevice"), kRightLeft + 70,
+                                             kOutputDeviceTop - 1, kRightWidth - 70, 24);
     cbbOutputDevice->setEditable(false);
     cbbOutputDevice->addItem(kDefaultOutput, QString());
     lblOutputDevice->setBuddy(cbbOutputDevice);
-    lblOutputDelay = MakeControl<QLabel>(this, QStringLiteral("lblOutputDelay"), 71, kOutputDelayTop, 178, 22);
+    lblOutputDelay = MakeControl<QLabel>(this, QStringLiteral("lblOutputDelay"), kRightLeft, kOutputDelayTop, 178, 22);
     lblOutputDelay->setText(QStringLiteral("输出延迟补偿 (毫秒)"));
-    edtOutputDelay = MakeControl<QSpinBox>(this, QStringLiteral("edtOutputDelay"), 254, kOutputDelayTop - 1, 80, 24);
+    edtOutputDelay =
+        MakeControl<QSpinBox>(this, QStringLiteral("edtOutputDelay"), kRightPicker, kOutputDelayTop - 1, 80, 24);
     edtOutputDelay->setRange(0, kMaxOutputDelayMs);
     lblOutputDelay->setBuddy(edtOutputDelay);
-    lblOutputLead = MakeControl<QLabel>(this, QStringLiteral("lblOutputLead"), 71, kOutputLeadTop, 178, 22);
+    lblOutputLead = MakeControl<QLabel>(this, QStringLiteral("lblOutputLead"), kRightLeft, kOutputLeadTop, 178, 22);
     lblOutputLead->setText(QStringLiteral("铃声前唤醒输出 (秒)"));
     lblOutputLead->setToolTip(
         QStringLiteral("每次播放前提前打开声音输出并播放静音，使休眠的音箱、HDMI或USB声卡按时醒来"));
-    edtOutputLead = MakeControl<QSpinBox>(this, QStringLiteral("edtOutputLead"), 254, kOutputLeadTop - 1, 80, 24);
+    edtOutputLead =
+        MakeControl<QSpinBox>(this, QStringLiteral("edtOutputLead"), kRightPicker, kOutputLeadTop - 1, 80, 24);
     edtOutputLead->setRange(kMinOutputLeadSeconds, kMaxOutputLeadSeconds);
     lblOutputLead->setBuddy(edtOutputLead);
 
-    sbvl4 = MakeControl<QFrame>(this, QStringLiteral("sbvl4"), 71, kDesktopLineTop, 265, 2);
+    sbvl4 = MakeControl<QFrame>(this, QStringLiteral("sbvl4"), kRightLeft, kDesktopLineTop, kRightWidth, 2);
     sbvl4->setFrameShape(QFrame::HLine);
     sbvl4->setFrameShadow(QFrame::Sunken);
-    chkSleepInhibit = MakeControl<QCheckBox>(this, QStringLiteral("chkSleepInhibit"), 71, kSleepInhibitTop, 320, 22);
+    chkSleepInhibit =
+        MakeControl<QCheckBox>(this, QStringLiteral("chkSleepInhibit"), kRightLeft, kSleepInhibitTop, kRightWidth, 22);
     chkSleepInhibit->setText(QStringLiteral("今天还有计划时阻止系统休眠"));
-    chkWakeAlarm = MakeControl<QCheckBox>(this, QStringLiteral("chkWakeAlarm"), 71, kWakeAlarmTop, 178, 22);
+    chkWakeAlarm = MakeControl<QCheckBox>(this, QStringLiteral("chkWakeAlarm"), kRightLeft, kWakeAlarmTop, 178, 22);
     chkWakeAlarm->setText(QStringLiteral("自动开机，提前 (分钟):"));
     chkWakeAlarm->setToolTip(
         QStringLiteral("定时关机或系统休眠时，设置电脑在下一个计划之前自动开机（需要BIOS支持定时唤醒）"));
-    edtWakeLead = MakeControl<QSpinBox>(this, QStringLiteral("edtWakeLead"), 254, kWakeAlarmTop - 1, 80, 24);
+    edtWakeLead = MakeControl<QSpinBox>(this, QStringLiteral("edtWakeLead"), kRightPicker, kWakeAlarmTop - 1, 80, 24);
     edtWakeLead->setRange(kMinWakeLeadMinutes, kMaxWakeLeadMinutes);
-    lblWakeStatus = MakeControl<QLabel>(this, QStringLiteral("lblWakeStatus"), 71, kWakeStatusTop, 320, 36);
+    lblWakeStatus =
+        MakeControl<QLabel>(this, QStringLiteral("lblWakeStatus"), kRightLeft, kWakeStatusTop, kRightWidth, 54);
     lblWakeStatus->setTextFormat(Qt::PlainText);
     lblWakeStatus->setWordWrap(true);
     lblWakeStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    lblMsg = MakeControl<QLabel>(this, QStringLiteral("lblMsg"), 71, 333 + kCatchUpRow + kOutputRows + kDesktopRows,
-                                 265, 22);
+    lblMsg = MakeControl<QLabel>(this, QStringLiteral("lblMsg"), 71, kHintTop, 265, 22);
     QFont bold = lblMsg->font();
     bold.setBold(true);
     lblMsg->setFont(bold);
     lblMsg->setText(QStringLiteral("提示: -"));
 
-    btnSave = MakeControl<QPushButton>(this, QStringLiteral("btnSave"), 71,
-                                       361 + kCatchUpRow + kOutputRows + kDesktopRows, 75, 25);
+    btnSave = MakeControl<QPushButton>(this, QStringLiteral("btnSave"), 71, kButtonsTop, 75, 25);
     btnSave->setText(QStringLiteral("保存"));
-    btnReset = MakeControl<QPushButton>(this, QStringLiteral("btnReset"), 163,
-                                        361 + kCatchUpRow + kOutputRows + kDesktopRows, 75, 25);
+    btnReset = MakeControl<QPushButton>(this, QStringLiteral("btnReset"), 163, kButtonsTop, 75, 25);
     btnReset->setText(QStringLiteral("全部取消"));
-    btnClose = MakeControl<QPushButton>(this, QStringLiteral("btnClose"), 255,
-                                        361 + kCatchUpRow + kOutputRows + kDesktopRows, 75, 25);
+    btnClose = MakeControl<QPushButton>(this, QStringLiteral("btnClose"), 255, kButtonsTop, 75, 25);
     btnClose->setText(QStringLiteral("取消"));
     // Enter on a focused button presses that button; Enter anywhere else saves (keyPressEvent).
     for (QPushButton* button : {btnSave, btnReset, btnClose})

@@ -82,6 +82,7 @@ private:
     QLabel* lblOutputLead = nullptr;
     QSpinBox* edtOutputLead = nullptr;
     QFrame* sbvl4 = nullptr;
+    QFrame* sbvlColumns = nullptr;
     QCheckBox* chkSleepInhibit = nullptr;
     QCheckBox* chkWakeAlarm = nullptr;
     QSpinBox* edtWakeLead = nullptr;

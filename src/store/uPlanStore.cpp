@@ -14,14 +14,15 @@ TPlanSound SoundOfRow(const TSQLiteRow& row, int first) {
 
 std::vector<TPlanRecord> ReadPlanRows(const QString& where, const TSqlParams& params) {
     std::vector<TPlanRecord> plans;
-    ForEachRow(QStringLiteral("select ID, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, "
-                              "LimitBeginDate, LimitEndDate, ") +
-                   kPlanSoundColumns.join(QStringLiteral(", ")) + QStringLiteral(" from tb_Plan where ") + where +
-                   QStringLiteral(" order by BeginTime asc, ID asc"),
-               params, [&](const TSQLiteRow& r) {
-                   const auto c = [&](int column) { return r.FieldValByIndexAsString(column); };
-                   plans.push_back({c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8), c(9), SoundOfRow(r, 10)});
-               });
+    ForEachRow(
+        QStringLiteral("select ID, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, "
+                       "LimitBeginDate, LimitEndDate, SchemeID, ") +
+            kPlanSoundColumns.join(QStringLiteral(", ")) + QStringLiteral(" from tb_Plan where ") + where +
+            QStringLiteral(" order by BeginTime asc, ID asc"),
+        params, [&](const TSQLiteRow& r) {
+            const auto c = [&](int column) { return r.FieldValByIndexAsString(column); };
+            plans.push_back({c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8), c(9), c(10), SoundOfRow(r, 11)});
+        });
     return plans;
 }
 

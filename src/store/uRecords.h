@@ -65,12 +65,23 @@ TPlanSound PlanSoundOf(const QStringList& texts);
 // The texts stored for them, in column order.
 QStringList PlanSoundTexts(const TPlanSound& sound);
 
-// One row of tb_Plan, texts in column order, then the sound settings.
+// One row of tb_Plan, texts in column order, then its scheme and the sound settings.
 struct TPlanRecord {
     QString ID, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate;
+    // The timetable scheme (tb_Scheme's ID) it belongs to.
+    QString SchemeID = {};
     TPlanSound Sound{};
     bool operator==(const TPlanRecord&) const = default;
 };
+
+// One row of tb_Scheme: a timetable scheme (作息方案). On a day, the plans of an enabled scheme are candidates when
+// the day lies in its range (both ends included) or it has none (both dates kNoLimit).
+struct TSchemeRecord {
+    QString ID, SchemeName, Status, BeginDate, EndDate;
+    bool operator==(const TSchemeRecord&) const = default;
+};
+// The scheme every plan of a database from before schemes belongs to, and where plans without one are put.
+inline const QString kDefaultSchemeName = QStringLiteral("默认方案");
 
 // One row of tb_Holiday.
 struct THolidayRecord {

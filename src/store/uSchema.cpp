@@ -2,6 +2,7 @@
 
 #include "ESQLiteException.h"
 #include "TSQLiteTable.h"
+#include "uSchemeStore.h"
 #include "uWorkdayStore.h"
 
 namespace {
@@ -29,6 +30,7 @@ const std::vector<TMigration>& Migrations() {
          [](TSQLiteDatabase& db) {
              AddMissingColumns(db, QStringLiteral("tb_Log"), {{QStringLiteral("Reason"), QStringLiteral("TEXT")}});
          }},
+        {3, AddSchemes},
         {4,
          [](TSQLiteDatabase& db) {
              // The defaults are how plans sounded before: rows written by an older copy read as such. Text, as

@@ -340,12 +340,12 @@ private slots:
                               "mniDisableAllOnce=禁用全部", "mniDeleteAllOnce=删除全部",
                               "mniShowFinishedOnce=显示已完成", "-", "mniPreviewOnce=查看某天的播放安排", "-",
                               "mniExportPlansOnce=导出全部计划…", "mniImportPlansOnce=导入计划…"}));
-        QCOMPARE(
-            f.MenuItems("pmHoliday"),
-            (QStringList{"mniAddHoliday=添加", "mniEditHoliday=修改", "mniDeleteHoliday=删除", "-",
-                         "mniEnableHoliday=启用", "mniDisableHoliday=禁用", "-", "mniEnableAllHoliday=启用全部",
-                         "mniDisableAllHoliday=禁用全部", "mniDeleteAllHoliday=删除全部", "-",
-                         "mniPreviewHoliday=查看某天的播放安排", "-", "mniImportIcsHoliday=导入节假日日历 (.ics)…"}));
+        QCOMPARE(f.MenuItems("pmHoliday"),
+                 (QStringList{
+                     "mniAddHoliday=添加", "mniEditHoliday=修改", "mniDeleteHoliday=删除", "-", "mniEnableHoliday=启用",
+                     "mniDisableHoliday=禁用", "-", "mniEnableAllHoliday=启用全部", "mniDisableAllHoliday=禁用全部",
+                     "mniDeleteAllHoliday=删除全部", "-", "mniPreviewHoliday=查看某天的播放安排", "-",
+                     "mniImportOfficialHoliday=导入法定节假日和调休…", "mniImportIcsHoliday=导入节假日日历 (.ics)…"}));
         QCOMPARE(f.MenuItems("pmPlaying"), QStringList{"mniStopThisPlan=停止所选计划"});
         QCOMPARE(f.MenuItems("pmLog"),
                  (QStringList{"mniShowTodayLog=显示今天运行日志", "mniShowAllLog=显示全部运行日志",

@@ -145,6 +145,10 @@ private slots:
         QTest::newRow("班 alone") << "班会" << false;
         QTest::newRow("a plain holiday") << "春节" << false;
         QTest::newRow("negated, then clear") << "周六不上班，周日上班" << true;
+        QTest::newRow("chinese-days' (班)") << "春节(班)" << true;
+        QTest::newRow("full-width （班）") << "国庆节（班）" << true;
+        QTest::newRow("chinese-days' (休)") << "春节(休)" << false;
+        QTest::newRow("(班) not at the end") << "(班)会" << false;
     }
     void aWorkedDayNeedsClearWords() {
         QFETCH(QString, summary);

@@ -5,6 +5,7 @@
 #include "uListViews.h"
 #include "uMessages.h"
 #include "uPlanTransfer.h"
+#include "uPlanRow.h"
 #include "uTestFolder.h"
 #include "uVirtualTreeHelper.h"
 
@@ -321,6 +322,60 @@ private slots:
         QCOMPARE(lines.at(21), "…以及另外 5 处");
     }
 
+    // Schemes go out with their status and range, each plan with its scheme's name; a plan keeps its scheme on the
+    // way back, and plans of the same kind and name in two schemes are two plans.
+    void schemesTravelWithTheirPlans() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("方案.json");
+        const QString plansAndSchemes = "select p.PlanName || '@' || s.SchemeName || '/' || s.Status || '/' || "
+                                        "s.BeginDate || '/' || s.EndDate from tb_Plan p join tb_Scheme s on "
+                                        "s.ID = p.SchemeID order by p.PlanName, s.SchemeName";
+        QString before;
+        {
+            TTestFolder from;
+            TScopedRecordingMessages boxes;
+            from.Exec("insert into tb_Scheme (SchemeName, Status, BeginDate, EndDate) values "
+                      "('夏季作息','已禁用','2027-05-01','2027-09-30'), ('空方案','已启用','不限制','不限制')");
+            from.Exec(InsertPlansSql(
+                {{.PlanName = "上课"}, {.PlanName = "上课", .SchemeID = "2"}, {.PlanName = "午休", .SchemeID = "2"}}));
+            before = from.Dump(plansAndSchemes);
+            QCOMPARE(ExportPlans(file), QString());
+        }
+        QCOMPARE(before, "上课@夏季作息/已禁用/2027-05-01/2027-09-30|上课@默认方案/已启用/不限制/不限制|"
+                         "午休@夏季作息/已禁用/2027-05-01/2027-09-30");
+        TTestFolder to;
+        TScopedRecordingMessages boxes;
+        // The store's own 默认方案 keeps its state; the others are made as the file has them, the empty one too.
+        to.Exec("update tb_Scheme set Status = '已禁用'");
+        QCOMPARE(ImportPlans(file).Report(), "导入计划 3 个，节假日 0 个，调休上班日 0 个，跳过 0 个，新建方案 2 个");
+        QCOMPARE(to.Dump(plansAndSchemes), QString(before).replace("默认方案/已启用", "默认方案/已禁用"));
+        QCOMPARE(to.Dump("select SchemeName from tb_Scheme order by ID"), "默认方案|夏季作息|空方案");
+        QCOMPARE(ImportPlans(file).Report(), "导入计划 0 个，节假日 0 个，调休上班日 0 个，跳过 3 个");
+        QVERIFY(boxes->Shown().empty());
+    }
+
+    // A file written before schemes imports into 默认方案, made again when the school had deleted it; a plan
+    // naming a scheme that neither the file nor the store has gets one of that name.
+    void aFileWithoutSchemesImportsIntoTheDefaultScheme() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("旧.json");
+        const auto plan = [](const char* name) {
+            return QJsonObject{{"PlanType", "每天定时播放"}, {"Status", "已启用"},         {"PlanName", name},
+                               {"PlayDate", "每天"},         {"BeginTime", "08:00:00"},    {"EndTime", "08:45:00"},
+                               {"MusicUrl", "/m.mp3"},       {"LimitBeginDate", "不限制"}, {"LimitEndDate", "不限制"}};
+        };
+        QJsonObject named = plan("晚自习");
+        named.insert("Scheme", "高三");
+        Write(file, WithRows("plans", QJsonArray{plan("起床"), named}));
+        TTestFolder to;
+        TScopedRecordingMessages boxes;
+        to.Exec("update tb_Scheme set SchemeName = '旧方案' where ID = 1");
+        QCOMPARE(ImportPlans(file).Report(), "导入计划 2 个，节假日 0 个，调休上班日 0 个，跳过 0 个，新建方案 2 个");
+        QCOMPARE(to.Dump("select p.PlanName || '@' || s.SchemeName || '/' || s.Status from tb_Plan p join tb_Scheme s "
+                         "on s.ID = p.SchemeID order by p.ID"),
+                 "起床@默认方案/已启用|晚自习@高三/已启用");
+    }
+
     // A cancelled import stores nothing.
     void aCancelledImportStoresNothing() {
         QTemporaryDir dir;
@@ -343,8 +398,9 @@ private slots:
         // Counted as it goes, when not cancelled.
         TImportControl counting;
         QCOMPARE(ImportPlans(file, &counting).Report(), "导入计划 4 个，节假日 2 个，调休上班日 1 个，跳过 0 个");
-        QCOMPARE(counting.Total(), 7);
-        QCOMPARE(counting.Done(), 7);
+        // The file's scheme (默认方案) counts as a row too.
+        QCOMPARE(counting.Total(), 8);
+        QCOMPARE(counting.Done(), 8);
     }
 
     // Cells a spreadsheet would run as formulas go out as plain text.

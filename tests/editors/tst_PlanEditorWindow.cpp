@@ -275,15 +275,15 @@ void TestPlanEditorWindow::windowsBeforeFirstShowing_data() {
     QTest::addColumn<QSize>("size");
 
     QTest::newRow("base") << "frmEditMaster"
-                          << "主窗口" << QSize(580, 472);
+                          << "主窗口" << QSize(580, 502);
     QTest::newRow("once") << "frmEditOnce"
-                          << "编辑：一次性定时播放" << QSize(580, 472);
+                          << "编辑：一次性定时播放" << QSize(580, 502);
     QTest::newRow("day") << "frmEditDay"
-                         << "编辑：每天定期播放" << QSize(580, 472);
+                         << "编辑：每天定期播放" << QSize(580, 502);
     QTest::newRow("week") << "frmEditWeek"
-                          << "编辑：每周定期播放" << QSize(580, 472);
+                          << "编辑：每周定期播放" << QSize(580, 502);
     QTest::newRow("month") << "frmEditMonth"
-                           << "编辑：每月定期播放" << QSize(580, 472);
+                           << "编辑：每月定期播放" << QSize(580, 502);
     QTest::newRow("holiday") << "frmEditHoliday"
                              << "编辑：排除节假日" << QSize(359, 222);
 }

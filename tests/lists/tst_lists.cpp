@@ -135,7 +135,7 @@ struct TColouredList {
             Adapter.SetCell(3, r, r % 2 ? QStringLiteral("已禁用") : QStringLiteral("已启用"));
             Adapter.SetCell(4, r, QStringLiteral("计划%1").arg(r));
         }
-        View.resize(1400, 200);
+        View.resize(1500, 200);
         View.show();
     }
     // The viewport as painted now.
@@ -205,7 +205,7 @@ private slots:
         FillRepeating(a, 2);
         QCOMPARE(Column(a, 30), (QStringList{QString(), QString()}));
         QCOMPARE(Column(a, 50), (QStringList{QString(), QString()}));
-        QCOMPARE(a.Model()->columnCount(), 11);
+        QCOMPARE(a.Model()->columnCount(), 13);
     }
 
     void cellsWrittenBeforeTheColumnsAreSetUpStay() {
@@ -620,10 +620,11 @@ private slots:
         QTest::addColumn<QStringList>("captions");
         QTest::addColumn<QList<int>>("widths");
         QTest::addColumn<QList<int>>("hidden");
-        QTest::newRow("plan") << 0 << QStringList{"序号",     "ID",           "计划类型",     "计划状态",
-                                                  "计划名称", "播放日期",     "开始时间",     "结束时间",
-                                                  "播放内容", "开始限制日期", "结束限制日期 "}
-                              << QList<int>{70, 80, 120, 80, 150, 100, 100, 100, 270, 125, 125} << QList<int>{1, 2};
+        QTest::newRow("plan") << 0 << QStringList{"序号",          "ID",       "计划类型", "计划状态", "计划名称",
+                                                  "播放日期",      "开始时间", "结束时间", "播放内容", "开始限制日期",
+                                                  "结束限制日期 ", "方案ID",   "方案"}
+                              << QList<int>{70, 80, 120, 80, 150, 100, 100, 100, 270, 125, 125, 60, 100}
+                              << QList<int>{1, 2, 11};
         QTest::newRow("holiday") << 1 << QStringList{"序号", "ID", "状态", "节假日名称", "开始日期", "结束日期"}
                                  << QList<int>{70, 70, 70, 150, 160, 160} << QList<int>{1};
         QTest::newRow("log") << 2 << QStringList{"序号",     "ID",       "消息生成时间", "计划类型",

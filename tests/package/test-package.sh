@@ -60,6 +60,9 @@ desktop-file-validate "/usr/share/applications/$appId.desktop" || fail "desktop 
 appstreamcli validate --no-net "/usr/share/metainfo/$appId.metainfo.xml" || fail "metainfo"
 grep -qx "Icon=veltoTimingPlayMusic" "/usr/share/applications/$appId.desktop" || fail "desktop entry names no icon"
 [ -s /usr/share/icons/hicolor/scalable/apps/veltoTimingPlayMusic.svg ] || fail "no SVG icon"
+holidayData=/usr/share/veltoTimingPlayMusic/chinese-days
+[ -s "$holidayData/chinese-days.json" ] && [ -s "$holidayData/LICENSE" ] && grep -q "^chinese-days " "$holidayData/VERSION" ||
+    fail "no holiday data in $holidayData"
 for size in 16 22 24 32 48 64 128 256; do
     file "/usr/share/icons/hicolor/${size}x${size}/apps/veltoTimingPlayMusic.png" |
         grep -q "PNG image data, $size x $size," || fail "no $size px icon"
@@ -113,7 +116,7 @@ pid=""
 tables=$(printf "PRAGMA key='tor&bex';\nPRAGMA kdf_iter = 4000;\nPRAGMA cipher_page_size = 4096;\n%s\n" \
     "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'tb%' ORDER BY name);" |
     sqlcipher "$data/Data.dll")
-[ "$tables" = "tb_Holiday tb_Log tb_Plan tb_Workday" ] || fail "tables of the new database: '$tables'"
+[ "$tables" = "tb_Holiday tb_Log tb_Plan tb_Scheme tb_Workday" ] || fail "tables of the new database: '$tables'"
 
 step "start at log-on, saved in the settings window"
 export DISPLAY="$VELTO_TEST_DISPLAY"
@@ -140,9 +143,9 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 # The settings button: docked at the bottom of the right-hand column, 5 px from the window's edges.
 xdotool mousemove --sync $((X + WIDTH - 5 - 110)) $((Y + HEIGHT - 5 - 21)) click 1
 settings=$(window "系统设置") || fail "no settings window"
-# 开机自动启动 at (71, 75), 保存 at (71, 465) in the window.
+# 开机自动启动 at (71, 75), 保存 at (71, 389) in the window.
 xdotool mousemove --sync --window "$settings" 81 86 click 1
-xdotool mousemove --sync --window "$settings" 108 477 click 1
+xdotool mousemove --sync --window "$settings" 108 401 click 1
 entry=$home/.config/autostart/veltoTimingPlayMusic.desktop
 wait_for 100 test -s "$entry" || fail "no autostart entry after 保存"
 kill -TERM "$pid"

@@ -17,7 +17,7 @@
 namespace {
 
 const QString kProgram = QStringLiteral(VELTO_BIN_DIR "/veltoTimingPlayMusic");
-const QString kTables = QStringLiteral("tb_Holiday tb_Log tb_Plan tb_Workday");
+const QString kTables = QStringLiteral("tb_Holiday tb_Log tb_Plan tb_Scheme tb_Workday");
 const QByteArray kNotADatabase = QByteArrayLiteral("plans kept by hand, not a database\n");
 
 // The tables of the database at path, or the store's error.

@@ -66,6 +66,14 @@ bool TPersonSession::Start() {
         FProblem = QStringLiteral("cannot copy the program");
         return false;
     }
+    // The holiday data it ships lies beside it, as in the build folder.
+    QDir().mkpath(FFolder.Path() + QStringLiteral("/chinese-days"));
+    for (const QString& file : {QStringLiteral("chinese-days.json"), QStringLiteral("VERSION")})
+        if (!QFile::copy(QStringLiteral(VELTO_BIN_DIR "/chinese-days/") + file,
+                         FFolder.Path() + QStringLiteral("/chinese-days/") + file)) {
+            FProblem = QStringLiteral("cannot copy the holiday data");
+            return false;
+        }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), Display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

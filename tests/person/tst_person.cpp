@@ -237,9 +237,10 @@ private slots:
         QTest::newRow("one-time, row 2 focused") << 0 << 1 << "+++++++++++++";
         QTest::newRow("daily, none focused") << 1 << -1 << "-+----++++++";
         QTest::newRow("monthly, empty") << 3 << -1 << "-+-------+++";
-        // 添加 修改 删除 启用 禁用 启用全部 禁用全部 删除全部 查看某天的播放安排 导入节假日日历 (.ics)…
-        QTest::newRow("holidays, none focused") << -2 << -1 << "+----+++++";
-        QTest::newRow("holidays, row 1 focused") << -2 << 0 << "++++++++++";
+        // 添加 修改 删除 启用 禁用 启用全部 禁用全部 删除全部 查看某天的播放安排 导入法定节假日和调休…
+        // 导入节假日日历 (.ics)…
+        QTest::newRow("holidays, none focused") << -2 << -1 << "+----++++++";
+        QTest::newRow("holidays, row 1 focused") << -2 << 0 << "+++++++++++";
     }
     void theSingleRowEntriesAreGreyedWithNoFocusedRow() {
         QFETCH(int, tab);
@@ -401,6 +402,32 @@ private slots:
         QVERIFY(Window("系统设置"));
     }
 
+    // 导入法定节假日和调休… from the holiday list's menu: the preview stays on top of the main window, the
+    // keyboard's Return imports, and the box that says what was imported is answered the same way.
+    void officialHolidaysFromTheHolidayMenu() {
+        GoToTab(-2);
+        TPersonSession::Click(FScreen.Empty());
+        // 添加, then 启用全部, 禁用全部, 删除全部 and 查看某天的播放安排 (the single-row entries are greyed).
+        Choose(FScreen.Empty(), 5);
+        const quint64 preview = Window("导入法定节假日和调休", {}, "official-preview");
+        QVERIFY(preview);
+        QCOMPARE(TPersonSession::TransientFor(preview), S().MainWindow());
+        TPersonSession::Focus(preview);
+        TPersonSession::Keys({"Return"});
+        const quint64 done = Window("完成", {}, "official-done");
+        QVERIFY(done);
+        TPersonSession::Focus(done);
+        TPersonSession::Keys({"Return"});
+        QVERIFY(S().WaitForWindowCount(1));
+        // The year the preview starts from follows today's date; every year of the data has its 春节.
+        QVERIFY(S().Folder().Dump("select count(*) from tb_Holiday where HolidayName like '____年春节'").toInt() >= 1);
+        QVERIFY(S().Folder().Dump("select count(*) from tb_Workday where WorkdayName like '____年%调休上班'").toInt() >=
+                1);
+        QVERIFY(Holidays().startsWith(kHolidays));
+        TPersonSession::Settle(200);
+        TPersonSession::Shoot(S().MainWindow(), "official-imported");
+    }
+
     // Every title exactly as the program sets it, read from the X server; a screenshot of every window.
     void titlesSizesAndScreenshots() {
         QCOMPARE(TPersonSession::Title(S().MainWindow()), "Velto定时播放音乐软件 V20160328");
@@ -414,8 +441,8 @@ private slots:
             const char* Shot;
             int AddItem;
         } editors[] = {
-            {"添加: 一次性定时播放", {580, 472}, "edit-once", 0}, {"添加: 每天定时播放", {580, 472}, "edit-day", 0},
-            {"添加: 每周定时播放", {580, 472}, "edit-week", 0},   {"添加: 每月定时播放", {580, 472}, "edit-month", 0},
+            {"添加: 一次性定时播放", {580, 502}, "edit-once", 0}, {"添加: 每天定时播放", {580, 502}, "edit-day", 0},
+            {"添加: 每周定时播放", {580, 502}, "edit-week", 0},   {"添加: 每月定时播放", {580, 502}, "edit-month", 0},
             {"添加: 排除节假日", {359, 222}, "edit-holiday", 0},  {"添加: 调休上班日", {359, 258}, "edit-workday", 0},
         };
         TPersonSession::Click(FScreen.Empty());
@@ -432,7 +459,7 @@ private slots:
         }
 
         TPersonSession::Click(FScreen.SettingsButton());
-        const quint64 settings = Window("系统设置", {404, 507}, "settings");
+        const quint64 settings = Window("系统设置", {685, 431}, "settings");
         QVERIFY(settings);
         QCOMPARE(TPersonSession::TransientFor(settings), S().MainWindow());
         TPersonSession::Focus(settings);

@@ -6,6 +6,8 @@
 #include "uCreateDatabase.h"
 #include "uPlanStore.h"
 #include "uSchema.h"
+#include "uSchemeStore.h"
+#include "uPlanRow.h"
 #include "uTestFolder.h"
 #include "uWorkdayStore.h"
 
@@ -57,6 +59,7 @@ private slots:
         QCOMPARE(kSchemaVersion, Migrations().back().Version);
         QCOMPARE(folder.Dump("PRAGMA user_version"), QString::number(kSchemaVersion));
         QCOMPARE(folder.Dump("select sql from sqlite_master where name = 'tb_Workday'"), kWorkdaySql);
+        QCOMPARE(folder.Dump("select * from tb_Scheme"), "1,默认方案,已启用,不限制,不限制");
         // Nothing is left to do: the file stays as it is.
         const QByteArray before = Contents(folder.DataFile());
         const TUpgradeResult upgrade = UpgradeDatabase(folder.DataFile(), DatabaseKey());
@@ -168,6 +171,65 @@ private slots:
         QCOMPARE(folder.Dump("PRAGMA user_version"), QString::number(reached));
         QCOMPARE(folder.Dump("select name from sqlite_master where name in ('tb_Half', 'tb_Two', 'tb_Three')"), tables);
         QCOMPARE(folder.Dump("select PlanName from tb_Plan"), "早操");
+    }
+
+    // A database of the shape the program wrote before schemes (made by that version's velto-initdb, with plans
+    // of every kind and status in it): every row is kept as it was, and every plan is in 默认方案.
+    void aFileOfVersionTwoPutsEveryPlanInTheDefaultScheme() {
+        TTestFolder folder(false);
+        QVERIFY(QFile::copy(QStringLiteral(VELTO_TEST_DATA_DIR "/schema-v2.dll"), folder.DataFile()));
+        QVERIFY(QFile::setPermissions(folder.DataFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(folder.Dump("PRAGMA user_version"), "2");
+        const QString planColumns = "ID, PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, "
+                                    "LimitBeginDate, LimitEndDate";
+        const QString plans = folder.Dump("select " + planColumns + " from tb_Plan order by ID");
+        QCOMPARE(folder.Dump("select count(*) from tb_Plan"), "7");
+        const QString others = folder.Dump("select * from tb_Holiday") + folder.Dump("select * from tb_Workday") +
+                               folder.Dump("select * from tb_Log");
+
+        const TUpgradeResult upgrade = UpgradeDatabase(folder.DataFile(), DatabaseKey());
+        QCOMPARE(upgrade.Message, QString());
+        QCOMPARE(upgrade.Outcome, TUpgradeOutcome::Ready);
+        QCOMPARE(folder.Dump("PRAGMA user_version"), QString::number(kSchemaVersion));
+        QCOMPARE(folder.Dump("select * from tb_Scheme"), "1,默认方案,已启用,不限制,不限制");
+        QCOMPARE(folder.Dump("select " + planColumns + " from tb_Plan order by ID"), plans);
+        QCOMPARE(folder.Dump("select distinct SchemeID from tb_Plan"), "1");
+        QCOMPARE(folder.Dump("select * from tb_Holiday") + folder.Dump("select * from tb_Workday") +
+                     folder.Dump("select * from tb_Log"),
+                 others);
+        // The program reads them with their scheme.
+        const std::vector<TPlanRecord> daily = ReadPlans(kPlanTypeDay);
+        QCOMPARE(daily.size(), size_t(2));
+        QCOMPARE(daily.front().PlanName, "起床");
+        QCOMPARE(daily.front().SchemeID, "1");
+        QCOMPARE(ReadSchemes(),
+                 (std::vector<TSchemeRecord>{{"1", kDefaultSchemeName, kStatusEnabled, kNoLimit, kNoLimit}}));
+
+        // A second start finds nothing to do.
+        const QByteArray after = Contents(folder.DataFile());
+        QCOMPARE(UpgradeDatabase(folder.DataFile(), DatabaseKey()).Outcome, TUpgradeOutcome::Ready);
+        QCOMPARE(Contents(folder.DataFile()), after);
+    }
+
+    // The step is idempotent: a file that has the table and the column already (made by a copy that knew them,
+    // whose version number was then lost) keeps its schemes, and only plans that belong to none go to 默认方案.
+    void theSchemeStepKeepsWhatIsThere() {
+        TTestFolder folder;
+        folder.Exec("insert into tb_Scheme (SchemeName, Status, BeginDate, EndDate) values "
+                    "('夏季作息','已禁用','2016-05-01','2016-09-30')");
+        folder.Exec(InsertPlansSql(
+            {{.PlanName = "夏季上课"}, {.PlanName = "无方案", .SchemeID = ""}, {.PlanName = "方案已删"}}));
+        folder.Exec("update tb_Plan set SchemeID = '2' where PlanName = '夏季上课'");
+        folder.Exec("update tb_Plan set SchemeID = '7' where PlanName = '方案已删'");
+        folder.Exec("update tb_Scheme set SchemeName = '旧默认' where ID = 1");
+        folder.Exec("PRAGMA user_version = 2");
+
+        QCOMPARE(UpgradeDatabase(folder.DataFile(), DatabaseKey()).Outcome, TUpgradeOutcome::Ready);
+        QCOMPARE(
+            folder.Dump("select * from tb_Scheme order by ID"),
+            "1,旧默认,已启用,不限制,不限制|2,夏季作息,已禁用,2016-05-01,2016-09-30|3,默认方案,已启用,不限制,不限制");
+        QCOMPARE(folder.Dump("select PlanName, SchemeID from tb_Plan order by ID"), "夏季上课,2|无方案,3|方案已删,3");
+        QCOMPARE(folder.Dump("PRAGMA table_info(tb_Plan)").count(",SchemeID,"), 1);
     }
 
     // Version 4 adds the sound settings to tb_Plan; rows of before read as plans sounded then, and a file that has
