@@ -3,10 +3,10 @@
 # it and to run the benchmarks, which also measure on PipeWire).
 set -eu
 # The program: build tools, Qt Core/Gui/Widgets/Network with Qt's Chinese texts, SQLCipher, libmpg123, the PulseAudio
-# client library, and the fonts it asks for, plus what the package build needs (icon rendering, dpkg-shlibdeps). It
+# client library, espeak-ng (its Mandarin voice speaks the announcements), and the fonts it asks for, plus what the package build needs (icon rendering, dpkg-shlibdeps). It
 # plays through the session's sound server, so that server is not installed here.
 PKGS="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libsqlcipher-dev libmpg123-dev libpulse-dev \
-libical-dev fonts-wqy-microhei fonts-liberation2 librsvg2-bin dpkg-dev file"
+libical-dev libespeak-ng-dev fonts-wqy-microhei fonts-liberation2 librsvg2-bin dpkg-dev file"
 if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--bench" ]; then
     # The private sound server and pactl, the fixtures' and benchmarks' encoder and player, the desktop-entry
     # check, the sqlcipher shell, the format check (clang-format over git ls-files), the person layer's X

@@ -4,6 +4,7 @@
 #include "uMusicFolder.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <mpg123.h>
 
@@ -696,6 +697,124 @@ void EndMusic(const std::shared_ptr<TTrack>& track, TDecoding& run) {
     Feed(track.get());
 }
 
+// Waits until the buffer has room for more; false when the music was closed meanwhile.
+bool WaitForRoom(const std::shared_ptr<TTrack>& track) {
+    std::unique_lock<std::mutex> lock(track->BufferLock);
+    track->BufferRoom.wait(lock, [&track] { return track->Cancelled || track->BufferedBytes < kAheadBytes; });
+    return !track->Cancelled;
+}
+
+// Adds decoded music of file `index` to the buffer and makes the stream once enough is there, or at the end of the
+// music (`musicEnded`); false when the music is to stop (no stream could be made).
+bool PushDecoded(const std::shared_ptr<TTrack>& track, TDecoding& run, std::vector<char> data, long rate, int index,
+                 bool musicEnded) {
+    run.DecodedMs += static_cast<double>(data.size() / kFrameBytes) * 1000.0 / static_cast<double>(rate);
+    bool prefilled = false;
+    {
+        std::lock_guard<std::mutex> lock(track->BufferLock);
+        if (!data.empty()) {
+            track->BufferedBytes += data.size();
+            track->Chunks.push_back({rate, std::move(data), 0, index});
+        }
+        prefilled = track->BufferedBytes >= kPrefillBytes;
+    }
+    if (musicEnded) {
+        EndMusic(track, run);
+        return run.HaveStream;
+    }
+    if (!run.HaveStream && prefilled) {
+        if (!MakeStream(track.get(), run.FirstRate))
+            return false;
+        run.HaveStream = true;
+    }
+    Feed(track.get());
+    return true;
+}
+
+// A sound file of 16-bit PCM (RIFF WAVE), as the spoken announcements are kept: its format and where its samples
+// lie. Nothing when the file is no such file.
+struct TWaveFormat {
+    long Rate = 0;
+    int Channels = 0;
+    off_t DataAt = 0;
+    off_t DataBytes = 0;
+};
+
+std::optional<TWaveFormat> ReadWaveFormat(TReader& reader) {
+    char head[12];
+    if (TReader::Read(&reader, head, sizeof head) != static_cast<mpg123_ssize_t>(sizeof head) ||
+        std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    TWaveFormat format;
+    bool havePcm = false;
+    // Chunks: an id, a little-endian size, the data (padded to an even size).
+    for (int chunk = 0; chunk < 64; ++chunk) {
+        unsigned char header[8];
+        if (TReader::Read(&reader, header, sizeof header) != static_cast<mpg123_ssize_t>(sizeof header))
+            return std::nullopt;
+        const quint32 size = header[4] | (header[5] << 8) | (header[6] << 16) | (quint32{header[7]} << 24);
+        if (std::memcmp(header, "fmt ", 4) == 0 && size >= 16) {
+            unsigned char fmt[16];
+            if (TReader::Read(&reader, fmt, sizeof fmt) != static_cast<mpg123_ssize_t>(sizeof fmt))
+                return std::nullopt;
+            const int encoding = fmt[0] | (fmt[1] << 8);
+            format.Channels = fmt[2] | (fmt[3] << 8);
+            format.Rate = static_cast<long>(fmt[4] | (fmt[5] << 8) | (fmt[6] << 16) | (quint32{fmt[7]} << 24));
+            const int bits = fmt[14] | (fmt[15] << 8);
+            havePcm = encoding == 1 && bits == 16 && (format.Channels == 1 || format.Channels == 2) &&
+                      format.Rate >= 8000 && format.Rate <= 192000;
+            reader.Position += static_cast<off_t>(size - 16 + (size & 1));
+        } else if (std::memcmp(header, "data", 4) == 0) {
+            if (!havePcm)
+                return std::nullopt;
+            format.DataAt = reader.Position;
+            format.DataBytes = size;
+            return format;
+        } else {
+            reader.Position += static_cast<off_t>(size + (size & 1));
+        }
+    }
+    return std::nullopt;
+}
+
+// Decodes a PCM sound file as DecodeFile does an MP3: mono comes out on both channels.
+TFileOutcome DecodeWave(const std::shared_ptr<TTrack>& track, TReader& reader, const TWaveFormat& format, int index,
+                        bool last, bool scan, TDecoding& run, TProblem& problem) {
+    const off_t frameBytes = 2 * format.Channels;
+    const off_t frames = format.DataBytes / frameBytes;
+    if (frames <= 0) {
+        problem = TProblem::Invalid;
+        return TFileOutcome::Failed;
+    }
+    if (scan)
+        track->Length = ToLength(static_cast<qint64>(frames) * 1000 / format.Rate);
+    if (run.FirstRate == 0)
+        run.FirstRate = format.Rate;
+    reader.Position = format.DataAt;
+    off_t left = frames;
+    while (left > 0) {
+        if (!WaitForRoom(track))
+            return TFileOutcome::Stopped;
+        const off_t count = std::min<off_t>(left, static_cast<off_t>(kChunkBytes / kFrameBytes));
+        std::vector<qint16> samples(static_cast<size_t>(count * format.Channels));
+        const mpg123_ssize_t got = TReader::Read(&reader, samples.data(), static_cast<size_t>(count * frameBytes));
+        if (track->Cancelled)
+            return TFileOutcome::Stopped;
+        const off_t done = got > 0 ? got / frameBytes : 0;
+        std::vector<char> data(static_cast<size_t>(done) * kFrameBytes);
+        auto* out = reinterpret_cast<qint16*>(data.data());
+        for (off_t i = 0; i < done; ++i) {
+            out[2 * i] = qFromLittleEndian(samples[static_cast<size_t>(i * format.Channels)]);
+            out[2 * i + 1] = qFromLittleEndian(samples[static_cast<size_t>(i * format.Channels + format.Channels - 1)]);
+        }
+        left = done < count ? 0 : left - done;
+        run.ReadError = run.ReadError || got < 0;
+        if (!PushDecoded(track, run, std::move(data), format.Rate, index, left == 0 && last))
+            return TFileOutcome::Stopped;
+    }
+    return TFileOutcome::Decoded;
+}
+
 // Decodes file number `index` of the music into the buffer, after what is there, ahead of the stream; makes the
 // stream once enough is decoded. `last`: its end is the music's. `scan`: its length is the music's, measured by a
 // scan of its own. Failed: the file could not be played, and `problem` says why.
@@ -706,6 +825,13 @@ TFileOutcome DecodeFile(const std::shared_ptr<TTrack>& track, int index, bool la
     if (fd < 0)
         return TFileOutcome::Failed;
     TReader reader{fd, &track->DecoderWaiting, &track->Cancelled};
+    if (const std::optional<TWaveFormat> wave = ReadWaveFormat(reader)) {
+        const TFileOutcome outcome = DecodeWave(track, reader, *wave, index, last, scan, run, problem);
+        CloseFile(track->DecoderWaiting, fd);
+        return outcome;
+    }
+    reader.Position = 0;
+    reader.Failed = false;
     mpg123_handle* decoder = NewDecoder(reader);
     long rate = 0;
     int channels = 0;
@@ -729,12 +855,7 @@ TFileOutcome DecodeFile(const std::shared_ptr<TTrack>& track, int index, bool la
             run.FirstRate = rate;
         bool ended = false;
         while (!ended) {
-            {
-                std::unique_lock<std::mutex> lock(track->BufferLock);
-                track->BufferRoom.wait(lock,
-                                       [&track] { return track->Cancelled || track->BufferedBytes < kAheadBytes; });
-            }
-            if (track->Cancelled) {
+            if (!WaitForRoom(track)) {
                 outcome = TFileOutcome::Stopped;
                 break;
             }
@@ -743,7 +864,6 @@ TFileOutcome DecodeFile(const std::shared_ptr<TTrack>& track, int index, bool la
             const int result = mpg123_read(decoder, reinterpret_cast<unsigned char*>(data.data()), data.size(), &done);
             done -= done % kFrameBytes;
             data.resize(done);
-            run.DecodedMs += static_cast<double>(done / kFrameBytes) * 1000.0 / static_cast<double>(rate);
             const long chunkRate = rate;
             if (result == MPG123_NEW_FORMAT) {
                 long newRate = 0;
@@ -758,29 +878,10 @@ TFileOutcome DecodeFile(const std::shared_ptr<TTrack>& track, int index, bool la
                 run.ReadError = run.ReadError || result != MPG123_DONE;
                 ended = true;
             }
-            bool prefilled = false;
-            {
-                std::lock_guard<std::mutex> lock(track->BufferLock);
-                if (done > 0) {
-                    track->Chunks.push_back({chunkRate, std::move(data), 0, index});
-                    track->BufferedBytes += done;
-                }
-                prefilled = track->BufferedBytes >= kPrefillBytes;
-            }
-            if (ended && last) {
-                EndMusic(track, run);
-                if (!run.HaveStream)
-                    outcome = TFileOutcome::Stopped;
+            if (!PushDecoded(track, run, std::move(data), chunkRate, index, ended && last)) {
+                outcome = TFileOutcome::Stopped;
                 break;
             }
-            if (!run.HaveStream && prefilled) {
-                if (!MakeStream(track.get(), run.FirstRate)) {
-                    outcome = TFileOutcome::Stopped;
-                    break;
-                }
-                run.HaveStream = true;
-            }
-            Feed(track.get());
         }
     }
     if (decoder != nullptr)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -40,6 +41,14 @@ QString MusicProblem(const QString& path) {
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == EACCES ? QStringLiteral("没有权限读取") : QStringLiteral("找不到音乐文件");
+    // A spoken announcement's sound file (RIFF WAVE, 16-bit PCM, as the player reads it).
+    char head[36] = {};
+    if (::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
+        std::memcmp(head + 8, "WAVEfmt ", 8) == 0) {
+        ::close(fd);
+        const bool pcm16 = head[20] == 1 && head[21] == 0 && head[34] == 16 && head[35] == 0;
+        return pcm16 && info.st_size > 44 ? QString() : QStringLiteral("不是有效的声音文件");
+    }
     const std::unique_ptr<mpg123_handle, void (*)(mpg123_handle*)> decoder(mpg123_new(nullptr, nullptr), mpg123_delete);
     if (!decoder) {
         ::close(fd);

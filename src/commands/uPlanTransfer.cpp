@@ -6,6 +6,7 @@
 #include "uListViews.h"
 #include "uRecords.h"
 #include "uSchemeStore.h"
+#include "uSpeech.h"
 #include "uVirtualTreeHelper.h"
 #include "uWorkdayStore.h"
 
@@ -25,6 +26,7 @@
 namespace {
 
 const QString kFormat = QStringLiteral("veltoTimingPlayMusic plans");
+const QString kSpeechTextField = QStringLiteral("SpeechText");
 const QStringList kPlanFields = {
     QStringLiteral("PlanType"), QStringLiteral("Status"),         QStringLiteral("PlanName"),
     QStringLiteral("PlayDate"), QStringLiteral("BeginTime"),      QStringLiteral("EndTime"),
@@ -54,7 +56,10 @@ QJsonArray Rows(const QString& sql, const TSqlParams& params, const QStringList&
             // What the program would play: a damaged value is written as the default it reads as.
             const QStringList sound = PlanSoundTexts(PlanSoundOf(texts));
             for (qsizetype i = 0; i < numbers.size(); ++i)
-                row.insert(numbers[i], sound[i].toInt());
+                if (numbers[i] == kSpeechTextField)
+                    row.insert(numbers[i], sound[i]);
+                else
+                    row.insert(numbers[i], sound[i].toInt());
         }
         rows.append(row);
     }
@@ -74,6 +79,18 @@ std::optional<TPlanSound> SoundOfRow(const QJsonValue& value, QString& problem) 
             texts << defaultTexts[i];
             continue;
         }
+        if (kPlanSoundColumns[i] == kSpeechTextField) {
+            if (!v.isString()) {
+                problem = kSpeechTextField + QStringLiteral(" 不是文字");
+                return std::nullopt;
+            }
+            if (const QString control = ControlCharacter(v.toString()); !control.isEmpty()) {
+                problem = kSpeechTextField + QStringLiteral(" 含有控制字符 ") + control;
+                return std::nullopt;
+            }
+            texts << v.toString().trimmed();
+            continue;
+        }
         const double number = v.toDouble(-1);
         if (!v.isDouble() || number != std::floor(number)) {
             problem = kPlanSoundColumns[i] + QStringLiteral(" 不是整数");
@@ -81,11 +98,15 @@ std::optional<TPlanSound> SoundOfRow(const QJsonValue& value, QString& problem) 
         }
         texts << QString::number(static_cast<qint64>(number));
     }
-    const TPlanSound sound = PlanSoundOf(texts);
+    TPlanSound sound = PlanSoundOf(texts);
     // PlanSoundOf gives the default for a value out of range: here that is refused, not changed.
     if (PlanSoundTexts(sound) != texts) {
-        problem = QStringLiteral("音量须为 0 到 100，淡入淡出须为 0 到 %1 秒，优先须为 0 或 1，Content 须为 0 到 2")
+        problem = QStringLiteral("音量须为 0 到 100，淡入淡出须为 0 到 %1 秒，优先须为 0 或 1，Content 须为 0 到 3")
                       .arg(kMaxFadeSeconds);
+        return std::nullopt;
+    }
+    if (sound.Content == TPlanContent::Speech && sound.SpeechText.isEmpty()) {
+        problem = QStringLiteral("语音播报的文字为空");
         return std::nullopt;
     }
     return sound;
@@ -356,6 +377,16 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
             refuse(result.Problems, QStringLiteral("计划"), i + 1, problem);
             continue;
         }
+        // An announcement is spoken here, into this machine's own file: the file named in the plan file is the
+        // other machine's.
+        QString musicUrl = t->at(6).trimmed();
+        if (sound->Content == TPlanContent::Speech) {
+            if (problem = MakeSpeechFile(sound->SpeechText); !problem.isEmpty()) {
+                refuse(result.Problems, QStringLiteral("计划"), i + 1, problem);
+                continue;
+            }
+            musicUrl = SpeechFile(sound->SpeechText);
+        }
         // For now the scheme's name: the store gives its ID below.
         const TPlanRecord plan{{},
                                t->at(0),
@@ -364,7 +395,7 @@ TImportResult ReadAndStorePlans(const QString& path, TImportControl* control) {
                                t->at(3),
                                t->at(4),
                                t->at(5),
-                               t->at(6).trimmed(),
+                               musicUrl,
                                t->at(7),
                                t->at(8),
                                withScheme && !t->at(9).trimmed().isEmpty() ? t->at(9).trimmed() : kDefaultSchemeName,

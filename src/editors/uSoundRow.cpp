@@ -43,9 +43,10 @@ TSoundRow::TSoundRow(QWidget* window, int top) {
     speVolume->setToolTip(QStringLiteral("本计划的音量（音乐文件原音量的百分比），不改变系统音量"));
     cbbContent = MakeControl<QComboBox>(window, QStringLiteral("cbbContent"), 356, top, 140, 24);
     // In TPlanContent's order.
-    cbbContent->addItems(
-        {QStringLiteral("音乐文件"), QStringLiteral("文件夹（按名称）"), QStringLiteral("文件夹（随机）")});
-    cbbContent->setToolTip(QStringLiteral("文件夹：依次播放文件夹中的MP3文件，直到结束时间"));
+    cbbContent->addItems({QStringLiteral("音乐文件"), QStringLiteral("文件夹（按名称）"),
+                          QStringLiteral("文件夹（随机）"), QStringLiteral("语音播报")});
+    cbbContent->setToolTip(QStringLiteral("文件夹：依次播放文件夹中的MP3文件，直到结束时间。"
+                                          "语音播报：播放内容处填写要播报的文字，保存时合成为普通话语音"));
     chkPriority = MakeControl<QCheckBox>(window, QStringLiteral("chkPriority"), 504, top + 1, 66, 22);
     chkPriority->setText(QStringLiteral("优先"));
     chkPriority->setToolTip(QStringLiteral("到时打断正在播放的计划，本计划播完后原计划从打断处继续"));
@@ -53,12 +54,22 @@ TSoundRow::TSoundRow(QWidget* window, int top) {
 }
 
 bool TSoundRow::FolderChosen() const {
-    return cbbContent->currentIndex() != static_cast<int>(TPlanContent::File);
+    const int content = cbbContent->currentIndex();
+    return content == static_cast<int>(TPlanContent::FolderByName) ||
+           content == static_cast<int>(TPlanContent::FolderShuffled);
+}
+
+bool TSoundRow::SpeechChosen() const {
+    return cbbContent->currentIndex() == static_cast<int>(TPlanContent::Speech);
 }
 
 TPlanSound TSoundRow::Sound() const {
-    return {speFadeIn->value(), speFadeOut->value(), speVolume->value(), chkPriority->isChecked(),
-            static_cast<TPlanContent>(std::max(cbbContent->currentIndex(), 0))};
+    return {speFadeIn->value(),
+            speFadeOut->value(),
+            speVolume->value(),
+            chkPriority->isChecked(),
+            static_cast<TPlanContent>(std::max(cbbContent->currentIndex(), 0)),
+            QString()};
 }
 
 void TSoundRow::SetSound(const TPlanSound& sound) {

@@ -11,6 +11,7 @@
 #include "uRecords.h"
 #include "uSchemeStore.h"
 #include "uSoundRow.h"
+#include "uSpeech.h"
 #include "uVirtualTreeHelper.h"
 
 #include "uWindowKeys.h"
@@ -301,7 +302,8 @@ bool TfrmEditMaster::LoadCommonFields(const TPlanRecord& plan, bool withLimitRan
         FLimitEndDate = plan.LimitEndDate;
     }
     edtPlanName->setText(plan.PlanName);
-    edtMusicUrl->setText(plan.MusicUrl);
+    // An announcement shows its text, not the sound file it was spoken into.
+    edtMusicUrl->setText(FSound.Content == TPlanContent::Speech ? FSound.SpeechText : plan.MusicUrl);
     const TTimeParts begin = SplitTime(plan.BeginTime);
     SelectComboText(cbbBeginHour, begin.Hours);
     SelectComboText(cbbBeginMinute, begin.Minutes);
@@ -350,6 +352,15 @@ bool TfrmEditMaster::CheckMusicAndTimes() {
     }
     FMusicUrl = musicUrl;
     FSound = FSoundRow->Sound();
+    if (FSoundRow->SpeechChosen()) {
+        // Spoken now, so the bell has its sound file before it rings; a text spoken before is not spoken again.
+        if (const QString problem = MakeSpeechFile(musicUrl); !problem.isEmpty()) {
+            lblMsg->setText(QStringLiteral("提示: ") + problem);
+            return false;
+        }
+        FSound.SpeechText = musicUrl;
+        FMusicUrl = SpeechFile(musicUrl);
+    }
     FBeginTime = BeginTimeText();
     FEndTime = EndTimeText();
     if (!(TimeOf(FEndTime) > TimeOf(FBeginTime))) {
@@ -449,11 +460,19 @@ void TfrmEditMaster::btnTestListenClick() {
     }
     if (!FContext.TestListen)
         return;
-    const QString musicUrl = edtMusicUrl->text().trimmed();
+    QString musicUrl = edtMusicUrl->text().trimmed();
     if (musicUrl.isEmpty()) {
         lblMsg->setText(QStringLiteral("提示: 请输入播放内容！"));
         edtMusicUrl->setFocus();
         return;
+    }
+    // An announcement is spoken at once and its sound played.
+    if (FSoundRow->SpeechChosen()) {
+        if (const QString problem = MakeSpeechFile(musicUrl); !problem.isEmpty()) {
+            lblMsg->setText(QStringLiteral("提示: ") + problem);
+            return;
+        }
+        musicUrl = SpeechFile(musicUrl);
     }
     const QString playing = FContext.TestListen(musicUrl);
     if (!playing.isEmpty()) {

@@ -46,8 +46,9 @@ bool TfrmEditMaster::InsertPlan(const QString& planType) {
                                          QStringLiteral(" PlanName,       PlayDate, "),
                                          QStringLiteral(" BeginTime,      EndTime,  MusicUrl ,"),
                                          QStringLiteral(" LimitBeginDate, LimitEndDate, SchemeID,"),
-                                         QStringLiteral(" FadeIn,         FadeOut,      Volume, Priority, Content )"),
-                                         QStringLiteral(" values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                                         QStringLiteral(" FadeIn,         FadeOut,      Volume, Priority, Content,"),
+                                         QStringLiteral(" SpeechText )"),
+                                         QStringLiteral(" values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                                      }),
                                      TSqlParams{planType, kStatusEnabled, FPlanName, FPlayDate, FBeginTime, FEndTime,
                                                 FMusicUrl, FLimitBeginDate, FLimitEndDate, FSchemeId} +
@@ -98,6 +99,7 @@ bool TfrmEditMaster::UpdatePlan(const QString& planType, const QString& planId) 
             QStringLiteral(",Volume =?"),
             QStringLiteral(",Priority =?"),
             QStringLiteral(",Content =?"),
+            QStringLiteral(",SpeechText =?"),
             QStringLiteral(" where ID =?"),
         }),
         TSqlParams{FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl, FLimitBeginDate, FLimitEndDate, FSchemeId} +

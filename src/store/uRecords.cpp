@@ -74,13 +74,18 @@ int NumberIn(const QStringList& texts, qsizetype at, int low, int high, int fall
 TPlanSound PlanSoundOf(const QStringList& texts) {
     const TPlanSound none;
     return {NumberIn(texts, 0, 0, kMaxFadeSeconds, none.FadeInSeconds),
-            NumberIn(texts, 1, 0, kMaxFadeSeconds, none.FadeOutSeconds), NumberIn(texts, 2, 0, 100, none.VolumePercent),
+            NumberIn(texts, 1, 0, kMaxFadeSeconds, none.FadeOutSeconds),
+            NumberIn(texts, 2, 0, 100, none.VolumePercent),
             NumberIn(texts, 3, 0, 1, 0) == 1,
-            static_cast<TPlanContent>(NumberIn(texts, 4, 0, 2, static_cast<int>(none.Content)))};
+            static_cast<TPlanContent>(NumberIn(texts, 4, 0, 3, static_cast<int>(none.Content))),
+            texts.size() > 5 ? texts[5] : QString()};
 }
 
 QStringList PlanSoundTexts(const TPlanSound& sound) {
-    return {QString::number(sound.FadeInSeconds), QString::number(sound.FadeOutSeconds),
-            QString::number(sound.VolumePercent), QString::number(sound.Priority ? 1 : 0),
-            QString::number(static_cast<int>(sound.Content))};
+    return {QString::number(sound.FadeInSeconds),
+            QString::number(sound.FadeOutSeconds),
+            QString::number(sound.VolumePercent),
+            QString::number(sound.Priority ? 1 : 0),
+            QString::number(static_cast<int>(sound.Content)),
+            sound.SpeechText};
 }

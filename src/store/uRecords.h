@@ -38,7 +38,7 @@ inline const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 inline const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
 // What a plan plays, stored as its number.
-enum class TPlanContent { File = 0, FolderByName = 1, FolderShuffled = 2 };
+enum class TPlanContent { File = 0, FolderByName = 1, FolderShuffled = 2, Speech = 3 };
 
 // How a plan's music sounds and gives way (tb_Plan's columns of schema version 4). The defaults are how every plan
 // sounded before they existed: at the level of the file, starting and stopping dead, queued behind a run that plays.
@@ -48,15 +48,17 @@ struct TPlanSound {
     int VolumePercent = 100;
     // 优先: falling due while another run plays, it pauses that run, plays, and lets it go on.
     bool Priority = false;
-    // What MusicUrl names: a file, or a folder whose MP3 files play one after another.
+    // What MusicUrl names: a file, or a folder whose MP3 files play one after another; for 语音播报, the sound
+    // file that SpeechText was spoken into.
     TPlanContent Content = TPlanContent::File;
+    QString SpeechText;
     bool operator==(const TPlanSound&) const = default;
 };
 inline constexpr int kMaxFadeSeconds = 60;
-// tb_Plan's sound columns, in TPlanSound's order.
-inline const QStringList kPlanSoundColumns = {QStringLiteral("FadeIn"), QStringLiteral("FadeOut"),
-                                              QStringLiteral("Volume"), QStringLiteral("Priority"),
-                                              QStringLiteral("Content")};
+// tb_Plan's sound columns, in TPlanSound's order: numbers, then the text of 语音播报.
+inline const QStringList kPlanSoundColumns = {QStringLiteral("FadeIn"),  QStringLiteral("FadeOut"),
+                                              QStringLiteral("Volume"),  QStringLiteral("Priority"),
+                                              QStringLiteral("Content"), QStringLiteral("SpeechText")};
 // The sound settings of the stored texts of kPlanSoundColumns: each one that is no number in its range reads as
 // its default, so a row damaged by hand still sounds as plans did before.
 TPlanSound PlanSoundOf(const QStringList& texts);

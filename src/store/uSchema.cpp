@@ -40,7 +40,8 @@ const std::vector<TMigration>& Migrations() {
                                 {QStringLiteral("FadeOut"), QStringLiteral("TEXT DEFAULT '0'")},
                                 {QStringLiteral("Volume"), QStringLiteral("TEXT DEFAULT '100'")},
                                 {QStringLiteral("Priority"), QStringLiteral("TEXT DEFAULT '0'")},
-                                {QStringLiteral("Content"), QStringLiteral("TEXT DEFAULT '0'")}});
+                                {QStringLiteral("Content"), QStringLiteral("TEXT DEFAULT '0'")},
+                                {QStringLiteral("SpeechText"), QStringLiteral("TEXT DEFAULT ''")}});
          }},
     };
     return migrations;

@@ -22,8 +22,9 @@ struct TMigration {
 //  1: tb_Workday, the make-up workdays (a file of version 0 may have it already).
 //  2: tb_Log.Reason, why a run did not sound to its end.
 //  3: tb_Scheme and tb_Plan.SchemeID, the timetable schemes; every plan of an older file in 默认方案.
-//  4: tb_Plan.FadeIn, FadeOut (seconds), Volume (percent of the file's level), Priority (1: 优先) and Content (0: a
-//     file, 1: a folder in name order, 2: a folder shuffled): how a plan's music sounds and gives way.
+//  4: tb_Plan.FadeIn, FadeOut (seconds), Volume (percent of the file's level), Priority (1: 优先), Content (0: a
+//     file, 1: a folder in name order, 2: a folder shuffled, 3: 语音播报) and SpeechText: how a plan's music
+//     sounds and gives way.
 const std::vector<TMigration>& Migrations();
 
 enum class TUpgradeOutcome {

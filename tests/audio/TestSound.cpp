@@ -4,11 +4,14 @@
 #include "TPulseMediaPlayer.h"
 #include "TSinkRecorder.h"
 #include "TSinkVolumeGuard.h"
+#include "uAppFile.h"
 #include "uRequired.h"
+#include "uSpeech.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -55,6 +58,7 @@ private slots:
     void noShapeLeavesTheMusicAsItIs();
     void aFolderPlaysItsFilesInNameOrder();
     void aFolderWithoutPlayableMusicFails();
+    void aSpokenTextPlaysLikeMusic();
 
 private:
     // Plays `file` shaped so, from `startInMs` on and, when endInMs > 0, ending endInMs after the call; what the
@@ -62,6 +66,8 @@ private:
     QVector<qint16> Record(const QString& file, const TSoundShape& shape, int startInMs, int endInMs);
 
     std::unique_ptr<TSinkRecorder> FRecorder;
+    // The recorder's frame at the start of the last Record.
+    qint64 FMark = 0;
     std::optional<TSinkVolumeGuard> FVolume;
     TPulseMediaPlayer FPlayer;
 };
@@ -88,6 +94,7 @@ QVector<qint16> TestSound::Record(const QString& file, const TSoundShape& shape,
     FPlayer.SetFileName(file);
     FPlayer.Open();
     const qint64 mark = FRecorder->Frames();
+    FMark = mark;
     FPlayer.PlayIn(startInMs);
     if (endInMs > 0)
         FPlayer.StopIn(endInMs);
@@ -186,7 +193,21 @@ void TestSound::fadesRiseAndFallSmoothly() {
     QString curve;
     for (double level : levels)
         curve += QStringLiteral(" %1").arg(Db(level), 0, 'f', 1);
+    // A hole of the recording (the sink rewound what its monitor had already sent, on a loaded machine) holds
+    // silence where the sink played sound: windows that touch one are the recording's, not the fade's.
+    const QVector<std::pair<qint64, qint64>> holes = FRecorder->Holes();
+    const auto inHole = [&](qsizetype i) {
+        const qint64 from = first + i * window;
+        return std::any_of(holes.begin(), holes.end(), [&](const auto& hole) {
+            return hole.first - FMark < from + window && hole.second - FMark > from;
+        });
+    };
+    for (const auto& hole : holes)
+        if (hole.second > FMark)
+            curve += QStringLiteral(" (hole at %1 ms)").arg(TSinkRecorder::MsOf(hole.first - FMark - first));
     for (qsizetype i = 1; i < levels.size(); ++i) {
+        if (inHole(i) || inHole(i - 1))
+            continue;
         // A window's RMS wobbles by well under 1 % where the level holds still.
         const bool rising = i <= peak;
         const bool monotonic = rising ? levels[i] >= levels[i - 1] * 0.99 : levels[i] <= levels[i - 1] * 1.01;
@@ -277,6 +298,34 @@ void TestSound::aFolderWithoutPlayableMusicFails() {
                                         path);
         QCOMPARE(FPlayer.PlayedFiles(), QStringList());
     }
+}
+
+void TestSound::aSpokenTextPlaysLikeMusic() {
+    REQUIRE_SERVER();
+    QTemporaryDir program;
+    SetAppFolder(program.path());
+    const QString text = QStringLiteral("请同学们做好上课准备");
+    QCOMPARE(MakeSpeechFile(text), QString());
+    const QString file = SpeechFile(text);
+    QVERIFY2(file.startsWith(program.path() + QStringLiteral("/Data/Speech/")) && QFileInfo(file).isFile(),
+             qPrintable(file));
+    // Spoken once: asked again, the file is kept as it is.
+    const QDateTime written = QFileInfo(file).lastModified();
+    QTest::qWait(20);
+    QCOMPARE(MakeSpeechFile(text), QString());
+    QCOMPARE(QFileInfo(file).lastModified(), written);
+    QVERIFY(SpeechFile(QStringLiteral("请同学们做好下课准备")) != file);
+
+    const TSoundProfile sound(Record(file, {}, 0, 0));
+    SetAppFolder({});
+    QVERIFY2(FPlayer.Failure().isEmpty(), qPrintable(FPlayer.Failure()));
+    // Ten syllables at a speaking pace: between one and a half and six seconds, as long as the player measured.
+    const int lengthMs = FPlayer.Length();
+    const int heardMs = TSinkRecorder::MsOf(sound.EndOfSound() - sound.StartOfSound());
+    qInfo("\"%s\": %d ms long, heard for %d ms", qPrintable(text), lengthMs, heardMs);
+    QVERIFY2(lengthMs > 1500 && lengthMs < 6000, qPrintable(QString::number(lengthMs)));
+    QVERIFY2(heardMs > lengthMs / 2 && heardMs <= lengthMs + 20, qPrintable(QString::number(heardMs)));
+    QVERIFY(sound.Runs().size() >= 3); // syllables, with pauses between some of them
 }
 
 QTEST_GUILESS_MAIN(TestSound)

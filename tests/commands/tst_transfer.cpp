@@ -10,6 +10,7 @@
 #include "uVirtualTreeHelper.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -151,8 +152,10 @@ private slots:
         QTest::newRow("no time") << plan("BeginTime", "8点") << "计划 第 2 条: 【结束时间】必须大于【开始时间】！";
         QTest::newRow("no music") << plan("MusicUrl", " ") << "计划 第 2 条: 请输入播放内容！";
         const QString soundRange = QStringLiteral(
-            "计划 第 2 条: 音量须为 0 到 100，淡入淡出须为 0 到 60 秒，优先须为 0 或 1，Content 须为 0 到 2");
-        QTest::newRow("content 3") << plan("Content", 3) << soundRange;
+            "计划 第 2 条: 音量须为 0 到 100，淡入淡出须为 0 到 60 秒，优先须为 0 或 1，Content 须为 0 到 3");
+        QTest::newRow("content 4") << plan("Content", 4) << soundRange;
+        QTest::newRow("announcement without text") << plan("Content", 3) << "计划 第 2 条: 语音播报的文字为空";
+        QTest::newRow("announcement text not a text") << plan("SpeechText", 5) << "计划 第 2 条: SpeechText 不是文字";
         QTest::newRow("priority 2") << plan("Priority", 2) << soundRange;
         QTest::newRow("volume over 100") << plan("Volume", 150) << soundRange;
         QTest::newRow("fade of a minute and more") << plan("FadeOut", 61) << soundRange;
@@ -217,6 +220,32 @@ private slots:
         QCOMPARE(folder.Dump("select count(*) from tb_Plan where PlanName = '坏的'"), "0");
         QCOMPARE(folder.Dump("select count(*) from tb_Holiday") + folder.Dump("select count(*) from tb_Workday"), "00");
         QCOMPARE(result.Plans, file.contains("好的") ? 1 : 0);
+    }
+
+    // An announcement is spoken again where it is imported: the sound file the plan file names is the other
+    // machine's.
+    void anAnnouncementIsSpokenWhereItIsImported() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("计划.json");
+        QString exported;
+        {
+            TTestFolder from;
+            TScopedRecordingMessages boxes;
+            from.Exec(
+                "insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, "
+                "LimitBeginDate, LimitEndDate, Content, SpeechText) values ('每天定时播放','已启用','预备铃',"
+                "'每天','07:55:00','07:56:00','/别处/Data/Speech/x.wav','不限制','不限制','3','请同学们做好上课准备')");
+            QCOMPARE(ExportPlans(file), QString());
+        }
+        QVERIFY(ReadAll(file).contains("\"SpeechText\": \"请同学们做好上课准备\""));
+        TTestFolder to;
+        TScopedRecordingMessages boxes;
+        const TImportResult result = ImportPlans(file);
+        QCOMPARE(result.Problems, QStringList());
+        QCOMPARE(result.Plans, 1);
+        const QString spoken = to.Dump("select MusicUrl from tb_Plan");
+        QVERIFY2(spoken.startsWith(to.Path() + "/Data/Speech/") && QFileInfo(spoken).size() > 44, qPrintable(spoken));
+        QCOMPARE(to.Dump("select Content, SpeechText from tb_Plan"), "3,请同学们做好上课准备");
     }
 
     // A file written before the sound settings existed: its plans sound as they did, at the file's level.

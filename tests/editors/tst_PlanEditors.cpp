@@ -1,5 +1,7 @@
 #include "EditorTestKit.h"
 
+#include <QFileInfo>
+
 #include <memory>
 
 namespace {
@@ -24,6 +26,7 @@ private slots:
     void editLoadsAndClearsTheRange();
     void soundSettingsAreStoredAndShown_data();
     void soundSettingsAreStoredAndShown();
+    void anAnnouncementIsSpokenWhenSaved();
     void quotesStoredIntact();
     void renameOntoTakenName_data();
     void renameOntoTakenName();
@@ -240,6 +243,36 @@ void TestPlanEditors::soundSettingsAreStoredAndShown() {
     QVERIFY(!editor->isVisible());
     QCOMPARE(F->Folder.Dump("select PlanName, FadeIn, FadeOut, Volume, Priority, Content from tb_Plan order by ID"),
              "柔和,0,60,25,1,2|照旧,0,0,100,0,0");
+}
+
+// 语音播报: 播放内容 holds the text; saving speaks it into a sound file beside the database, which the plan plays;
+// editing shows the text again, and a changed text gets a file of its own.
+void TestPlanEditors::anAnnouncementIsSpokenWhenSaved() {
+    TfrmEditMaster* editor = Editor(kDay);
+    editor->ShowAdd();
+    Find<QLineEdit>(editor, "edtPlanName")->setText("预备铃");
+    Find<QComboBox>(editor, "cbbContent")->setCurrentText("语音播报");
+    Find<QLineEdit>(editor, "edtMusicUrl")->setText(" 请同学们做好上课准备 ");
+    SetTime(editor, "Begin", "07:55:00");
+    SetTime(editor, "End", "07:56:00");
+    ClickOk(editor);
+    QCOMPARE(Message(editor), "提示: 添加成功！");
+    const QString spoken = F->Folder.Dump("select MusicUrl from tb_Plan");
+    QVERIFY2(spoken.startsWith(F->Folder.Path() + "/Data/Speech/") && spoken.endsWith(".wav"), qPrintable(spoken));
+    QVERIFY(QFileInfo(spoken).size() > 44 * 100);
+    QCOMPARE(F->Folder.Dump("select Content, SpeechText from tb_Plan"), "3,请同学们做好上课准备");
+
+    TVirtualTreeAdapter list(false);
+    LoadPlanList(list, kDay);
+    editor->ShowEdit(list, 0);
+    QCOMPARE(Find<QLineEdit>(editor, "edtMusicUrl")->text(), "请同学们做好上课准备");
+    QCOMPARE(Find<QComboBox>(editor, "cbbContent")->currentText(), "语音播报");
+    Find<QLineEdit>(editor, "edtMusicUrl")->setText("请同学们回教室");
+    ClickOk(editor);
+    QVERIFY(!editor->isVisible());
+    const QString changed = F->Folder.Dump("select MusicUrl from tb_Plan");
+    QVERIFY(changed != spoken && QFileInfo(changed).isFile());
+    QCOMPARE(F->Folder.Dump("select SpeechText from tb_Plan"), "请同学们回教室");
 }
 
 void TestPlanEditors::editLoadsAndClearsTheRange() {

@@ -3,6 +3,7 @@
 #include "uGridModel.h"
 #include "uMusicCheck.h"
 #include "uSchedulerFixture.h"
+#include "uSpeech.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -47,6 +48,19 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, problem);
         QCOMPARE(MusicProblem(path), problem);
+    }
+
+    // An announcement's sound file plays; one cut short in its header does not.
+    void aSpokenAnnouncementIsLookedAtAsSound() {
+        TTestFolder folder;
+        QCOMPARE(MakeSpeechFile(QStringLiteral("上课")), QString());
+        const QString spoken = SpeechFile(QStringLiteral("上课"));
+        QCOMPARE(MusicProblem(spoken), QString());
+        QFile file(spoken);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(40));
+        file.close();
+        QCOMPARE(MusicProblem(spoken), QStringLiteral("不是有效的声音文件"));
     }
 
     void aFifoIsNotWaitedFor() {

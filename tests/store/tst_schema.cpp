@@ -258,11 +258,11 @@ private slots:
         const TUpgradeResult upgrade = UpgradeDatabase(folder.DataFile(), DatabaseKey());
         QCOMPARE(upgrade.Message, QString());
         QCOMPARE(folder.Dump("PRAGMA user_version"), QString::number(kSchemaVersion));
-        QCOMPARE(folder.Dump("select PlanName, FadeIn, FadeOut, Volume, Priority, Content from tb_Plan"),
-                 hadFadeIn ? QStringLiteral("早操,7,0,100,0,0") : QStringLiteral("早操,0,0,100,0,0"));
+        QCOMPARE(folder.Dump("select PlanName, FadeIn, FadeOut, Volume, Priority, Content, SpeechText from tb_Plan"),
+                 hadFadeIn ? QStringLiteral("早操,7,0,100,0,0,") : QStringLiteral("早操,0,0,100,0,0,"));
         const std::vector<TPlanRecord> plans = ReadPlans(kPlanTypeDay);
         QCOMPARE(plans.size(), size_t{1});
-        QCOMPARE(plans[0].Sound, (TPlanSound{hadFadeIn ? 7 : 0, 0, 100, false, TPlanContent::File}));
+        QCOMPARE(plans[0].Sound, (TPlanSound{hadFadeIn ? 7 : 0, 0, 100, false, TPlanContent::File, QString()}));
     }
 
     void theWindowsStartUpCallRunsTheUpgrade() {
