@@ -8,12 +8,12 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 target=$here/data/chinese-days
-spec=chinese-days${1:+@$1}
+wanted=chinese-days${1:+@$1}
 
 command -v npm >/dev/null || { echo "npm is missing (apt-get install npm)" >&2; exit 1; }
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
-(cd "$T" && npm pack --silent "$spec" >pack.txt) || { echo "npm pack $spec failed" >&2; exit 1; }
+(cd "$T" && npm pack --silent "$wanted" >pack.txt) || { echo "npm pack $wanted failed" >&2; exit 1; }
 tar -xzf "$T/$(tail -n 1 "$T/pack.txt")" -C "$T"
 json=$T/package/dist/chinese-days.json
 [ -s "$json" ] || { echo "the package has no dist/chinese-days.json: its layout changed" >&2; exit 1; }
