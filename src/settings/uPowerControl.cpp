@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -44,12 +45,15 @@ QString FindSystemCommand(const QString& name, const QStringList& folders) {
 TProcessLauncher::TProcessLauncher(QStringList folders) : FFolders(std::move(folders)) {}
 
 TProcessLauncher::~TProcessLauncher() {
-    // A command still running at exit keeps running: ending it could cancel the shutdown it was asked for.
+    // A command still running at exit keeps running: ending it could cancel the shutdown it was asked for. Its
+    // QProcess is never deleted (that would kill the command); the list keeps it reachable to the end.
+    static auto* const stillRunning = new std::vector<QProcess*>;
     for (QProcess* process : FOwner.findChildren<QProcess*>(Qt::FindDirectChildrenOnly)) {
         if (process->state() == QProcess::NotRunning)
             continue;
         process->disconnect();
         process->setParent(nullptr);
+        stillRunning->push_back(process);
     }
 }
 
