@@ -280,66 +280,73 @@ TCalendarImport StoreCalendar(const TCalendarFile& file, TImportControl* control
     TCalendarImport counted;
     counted.Skipped = file.LeftOut;
     counted.Problems = file.Problems;
-    try {
-        const QString error = RunInTransaction([&file, &counted, control](TSQLiteDatabase& db) {
-            QSet<QString> holidays;
-            db.ForEachRow(QStringLiteral(" select HolidayName, BeginDate, EndDate from tb_Holiday"), {},
-                          [&holidays](const TSQLiteRow& row) {
-                              holidays.insert(row.FieldValByIndexAsString(0) + QChar(0x1F) +
-                                              row.FieldValByIndexAsString(1) + QChar(0x1F) +
-                                              row.FieldValByIndexAsString(2));
-                          });
-            QHash<QString, QString> workdayOfDate;
-            db.ForEachRow(QStringLiteral(" select WorkDate, WorkdayName from tb_Workday"), {},
-                          [&workdayOfDate](const TSQLiteRow& row) {
-                              workdayOfDate.insert(row.FieldValByIndexAsString(0), row.FieldValByIndexAsString(1));
-                          });
-            const QString insertHoliday =
-                JoinSql({QStringLiteral(" insert into tb_Holiday (HolidayName, Status, BeginDate, EndDate)"),
-                         QStringLiteral(" values(?,?,?,?)")});
-            const QString insertWorkday =
-                JoinSql({QStringLiteral(" insert into tb_Workday (WorkdayName, Status, WorkDate, AsWeekDay)"),
-                         QStringLiteral(" values(?,?,?,?)")});
-            for (const TCalendarDay& day : file.Days) {
-                if (!day.Worked) {
-                    StopIfCancelled(control);
-                    if (control)
-                        control->Step();
-                    const QString begin = DateText(day.First);
-                    const QString end = DateText(day.Last);
-                    const QString key = day.Name + QChar(0x1F) + begin + QChar(0x1F) + end;
-                    if (holidays.contains(key)) {
-                        ++counted.Skipped;
-                        continue;
-                    }
-                    db.ExecSQL(insertHoliday, {day.Name, kStatusEnabled, begin, end});
-                    holidays.insert(key);
-                    ++counted.Holidays;
+    return StoreInOneTransaction(counted, [&file, &counted, control](TSQLiteDatabase& db) {
+        QSet<QString> holidays;
+        db.ForEachRow(QStringLiteral(" select HolidayName, BeginDate, EndDate from tb_Holiday"), {},
+                      [&holidays](const TSQLiteRow& row) {
+                          holidays.insert(row.FieldValByIndexAsString(0) + QChar(0x1F) +
+                                          row.FieldValByIndexAsString(1) + QChar(0x1F) +
+                                          row.FieldValByIndexAsString(2));
+                      });
+        QHash<QString, QString> workdayOfDate;
+        db.ForEachRow(QStringLiteral(" select WorkDate, WorkdayName from tb_Workday"), {},
+                      [&workdayOfDate](const TSQLiteRow& row) {
+                          workdayOfDate.insert(row.FieldValByIndexAsString(0), row.FieldValByIndexAsString(1));
+                      });
+        for (const TCalendarDay& day : file.Days) {
+            if (!day.Worked) {
+                StopIfCancelled(control);
+                if (control)
+                    control->Step();
+                const QString begin = DateText(day.First);
+                const QString end = DateText(day.Last);
+                const QString key = day.Name + QChar(0x1F) + begin + QChar(0x1F) + end;
+                if (holidays.contains(key)) {
+                    ++counted.Skipped;
                     continue;
                 }
-                // A worked event may span days; each is a make-up workday of its own.
-                for (QDate date = day.First; date <= day.Last; date = date.addDays(1)) {
-                    StopIfCancelled(control);
-                    if (control)
-                        control->Step();
-                    const QString workDate = DateText(date);
-                    // One timetable per day, as in the editor: a day that has a workday keeps it.
-                    if (const auto taken = workdayOfDate.constFind(workDate); taken != workdayOfDate.cend()) {
-                        ++counted.Skipped;
-                        if (*taken != day.Name)
-                            counted.Problems
-                                << QStringLiteral("第 %1 个事件: 这一天已有调休上班日: ").arg(day.Position) + workDate +
-                                       QStringLiteral(" ") + *taken;
-                        continue;
-                    }
-                    db.ExecSQL(insertWorkday, {day.Name, kStatusEnabled, workDate, kWeekDayNames[0]});
-                    workdayOfDate.insert(workDate, day.Name);
-                    ++counted.Workdays;
-                }
+                db.ExecSQL(kInsertHoliday, {day.Name, kStatusEnabled, begin, end});
+                holidays.insert(key);
+                ++counted.Holidays;
+                continue;
             }
-            StopIfCancelled(control);
-        });
-        if (!error.isEmpty()) {
+            // A worked event may span days; each is a make-up workday of its own.
+            for (QDate date = day.First; date <= day.Last; date = date.addDays(1)) {
+                StopIfCancelled(control);
+                if (control)
+                    control->Step();
+                const QString workDate = DateText(date);
+                // One timetable per day, as in the editor: a day that has a workday keeps it.
+                if (const auto taken = workdayOfDate.constFind(workDate); taken != workdayOfDate.cend()) {
+                    ++counted.Skipped;
+                    if (*taken != day.Name)
+                        counted.Problems << QStringLiteral("第 %1 个事件: 这一天已有调休上班日: ").arg(day.Position) +
+                                                workDate + QStringLiteral(" ") + *taken;
+                    continue;
+                }
+                db.ExecSQL(kInsertWorkday, {day.Name, kStatusEnabled, workDate, kWeekDayNames[0]});
+                workdayOfDate.insert(workDate, day.Name);
+                ++counted.Workdays;
+            }
+        }
+        StopIfCancelled(control);
+    });
+}
+
+const QString kInsertHoliday =
+    JoinSql({QStringLiteral(" insert into tb_Holiday (HolidayName, Status, BeginDate, EndDate)"),
+             QStringLiteral(" values(?,?,?,?)")});
+const QString kInsertWorkday =
+    JoinSql({QStringLiteral(" insert into tb_Workday (WorkdayName, Status, WorkDate, AsWeekDay)"),
+             QStringLiteral(" values(?,?,?,?)")});
+
+TCalendarImport StoreInOneTransaction(const TCalendarImport& counted,
+                                      const std::function<void(TSQLiteDatabase&)>& store) {
+    TCalendarImport result;
+    try {
+        // Reads what is present and adds to counted inside the transaction: a failure or a cancel half-way leaves
+        // the store as it was and the counts unreported.
+        if (const QString error = RunInTransaction(store); !error.isEmpty()) {
             result.Error = kImportFailed + error;
             return result;
         }

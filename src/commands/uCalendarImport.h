@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class TImportControl;
@@ -67,6 +68,18 @@ struct TCalendarImport {
     // most, then "…以及另外 N 处").
     QString Report() const;
 };
+
+class TSQLiteDatabase;
+
+// The statements that add a holiday (HolidayName, Status, BeginDate, EndDate) and a make-up workday (WorkdayName,
+// Status, WorkDate, AsWeekDay).
+extern const QString kInsertHoliday;
+extern const QString kInsertWorkday;
+
+// Runs store in one transaction on one connection: gives counted (which store adds to) as store left it, or, when
+// nothing was stored, why (the store's error, or Cancelled when store threw EImportCancelled).
+TCalendarImport StoreInOneTransaction(const TCalendarImport& counted,
+                                      const std::function<void(TSQLiteDatabase&)>& store);
 
 // Stores the holidays and make-up workdays of the file that are not there yet: a holiday of the same name and
 // dates, or a workday of the same name and date, is skipped; a worked day that already has another workday keeps

@@ -433,55 +433,38 @@ TCalendarImport StoreOfficial(const std::vector<TOfficialRow>& rows, TImportCont
     if (control)
         control->SetTotal(static_cast<int>(rows.size()));
     TCalendarImport counted;
-    try {
-        const QString error = RunInTransaction([&rows, &counted, control](TSQLiteDatabase& db) {
-            // What is stored now, not what the preview saw: the person may have changed entries meanwhile.
-            TOfficialCalendar again;
-            for (const TOfficialRow& row : rows)
-                if (row.State == TOfficialState::New) {
-                    if (row.Workday)
-                        again.Workdays.push_back({{}, row.First, row.Year, row.Name, row.AsWeekDay, row.Paired});
-                    else
-                        again.Holidays.push_back({{}, row.First, row.Last, row.Year, row.Name});
-                }
-            const std::vector<TOfficialRow> now = PlanOfficial(again, StoredHolidays(&db), StoredWorkdays(&db));
-            counted.Skipped = static_cast<int>(rows.size() - now.size());
-            const QString insertHoliday =
-                JoinSql({QStringLiteral(" insert into tb_Holiday (HolidayName, Status, BeginDate, EndDate)"),
-                         QStringLiteral(" values(?,?,?,?)")});
-            const QString insertWorkday =
-                JoinSql({QStringLiteral(" insert into tb_Workday (WorkdayName, Status, WorkDate, AsWeekDay)"),
-                         QStringLiteral(" values(?,?,?,?)")});
-            for (const TOfficialRow& row : now) {
-                StopIfCancelled(control);
-                if (control)
-                    control->Step();
-                if (row.State != TOfficialState::New) {
-                    ++counted.Skipped;
-                    counted.Problems << row.Name + QStringLiteral(" ") + DateText(row.First) + QStringLiteral(": ") +
-                                            StateText(row);
-                    continue;
-                }
-                if (row.Workday) {
-                    db.ExecSQL(insertWorkday,
-                               {row.Name, kStatusEnabled, DateText(row.First), WeekDayName(row.AsWeekDay)});
-                    ++counted.Workdays;
-                } else {
-                    db.ExecSQL(insertHoliday, {row.Name, kStatusEnabled, DateText(row.First), DateText(row.Last)});
-                    ++counted.Holidays;
-                }
+    return StoreInOneTransaction(counted, [&rows, &counted, control](TSQLiteDatabase& db) {
+        // What is stored now, not what the preview saw: the person may have changed entries meanwhile.
+        TOfficialCalendar again;
+        for (const TOfficialRow& row : rows)
+            if (row.State == TOfficialState::New) {
+                if (row.Workday)
+                    again.Workdays.push_back({{}, row.First, row.Year, row.Name, row.AsWeekDay, row.Paired});
+                else
+                    again.Holidays.push_back({{}, row.First, row.Last, row.Year, row.Name});
             }
+        const std::vector<TOfficialRow> now = PlanOfficial(again, StoredHolidays(&db), StoredWorkdays(&db));
+        counted.Skipped = static_cast<int>(rows.size() - now.size());
+        for (const TOfficialRow& row : now) {
             StopIfCancelled(control);
-        });
-        if (!error.isEmpty()) {
-            result.Error = kImportFailed + error;
-            return result;
+            if (control)
+                control->Step();
+            if (row.State != TOfficialState::New) {
+                ++counted.Skipped;
+                counted.Problems << row.Name + QStringLiteral(" ") + DateText(row.First) + QStringLiteral(": ") +
+                                        StateText(row);
+                continue;
+            }
+            if (row.Workday) {
+                db.ExecSQL(kInsertWorkday, {row.Name, kStatusEnabled, DateText(row.First), WeekDayName(row.AsWeekDay)});
+                ++counted.Workdays;
+            } else {
+                db.ExecSQL(kInsertHoliday, {row.Name, kStatusEnabled, DateText(row.First), DateText(row.Last)});
+                ++counted.Holidays;
+            }
         }
-    } catch (const EImportCancelled&) {
-        result.Cancelled = true;
-        return result;
-    }
-    return counted;
+        StopIfCancelled(control);
+    });
 }
 
 QString OfficialHolidayNotice(const std::vector<THolidayRecord>& holidays, const QDate& today) {
